@@ -1,0 +1,104 @@
+// The main window: the command box with its history, the Run button and the output view, the
+// built-in commands, the settings file and the command lists, start-up and close.
+#pragma once
+
+#include "forms/ActnList.h"
+#include "forms/ComCtrls.h"
+#include "forms/Dialogs.h"
+#include "forms/ExtCtrls.h"
+#include "forms/Forms.h"
+#include "forms/Menus.h"
+#include "forms/StdCtrls.h"
+#include "oledrop/OleDnD.h"
+#include "rtl/Classes.h"
+#include "rtl/FileStreams.h"
+
+#include <vector>
+
+class TfrmMain : public TForm {
+public:
+    explicit TfrmMain(TComponent *AOwner);
+
+    // The window's components, in their declared order.
+    TMemo *MemoConsole;
+    TPanel *Panel1;
+    TCoolBar *CoolBar1;
+    TComboBox *cmbCmd;
+    TPanel *Panel2;
+    TButton *btnRun;
+    TMainMenu *mnuMain;
+    TMenuItem *mnuFile;
+    TMenuItem *mnuEdit;
+    TMenuItem *mnuSave;
+    TMenuItem *N1;
+    TMenuItem *mnuExit;
+    TMenuItem *mnuSetting;
+    TMenuItem *mnuSettingCmdSave;
+    TMenuItem *mnuCmdClear;
+    TMenuItem *mnuMemoClear;
+    TMenuItem *mnuSettingDefaultLoad;
+    TSaveDialog *SaveDialog1;
+    TFileDropTarget *FileDropTarget1;
+    TMenuItem *N2;
+    TMenuItem *mnuEditSelectAll;
+    TActionList *ActionList1;
+    TEditSelectAll *EditSelectAll1;
+    TMenuItem *mnuSettingWardWrap;
+    TMenuItem *mnuSettingAuto;
+    TMenuItem *mnuSettingAddLoad;
+
+    // Event handlers.
+    void FormCreate(TObject *Sender);
+    void FormShow(TObject *Sender);
+    void FormCloseQuery(TObject *Sender, bool &CanClose);
+    void btnRunClick(TObject *Sender);
+    void cmbCmdEnter(TObject *Sender);
+    void cmbCmdKeyDown(TObject *Sender, WORD &Key, TShiftState Shift);
+    void cmbCmdKeyPress(TObject *Sender, char &Key);
+    void FileDropTarget1FileDrop(TObject *aSender, TDragContext &aContext);
+    void mnuSaveClick(TObject *Sender);
+    void mnuExitClick(TObject *Sender);
+    void mnuCmdClearClick(TObject *Sender);
+    void mnuMemoClearClick(TObject *Sender);
+    void mnuSettingClick(TObject *Sender);
+    void mnuSettingCmdSaveClick(TObject *Sender);
+    void mnuSettingDefaultLoadClick(TObject *Sender);
+    void mnuSettingAddLoadClick(TObject *Sender);
+    void mnuSettingWardWrapClick(TObject *Sender);
+    void mnuSettingAutoClick(TObject *Sender);
+
+private:
+    void UpdateCaption();
+    void ExecuteCommandLine();
+    void AddOutput(const AnsiString &text);
+    void LoadSettings();
+    void SaveSettings();
+    void LoadListBesideExe(const AnsiString &fileName, TStrings &list);
+    void SaveListBesideExe(const AnsiString &fileName, const TStrings &list);
+    // The scroll bars follow word wrap: vertical only while wrapping, both otherwise.
+    void ApplyScrollBarRule();
+};
+
+extern TfrmMain *frmMain;
+
+// True on systems of the NT family; selects the interpreter prefix on Windows.
+bool IsWinNT();
+// What goes in front of the user's text to make the interpreter command line.
+AnsiString InterpreterPrefix();
+// True where the file system tells letter cases apart, so a directory argument keeps its case.
+bool CaseSensitiveFileNames();
+// The program argument as a full path with the names stored on disk.
+AnsiString ToLongPath(const AnsiString &path);
+
+// The program arguments after the program name; the first non-empty one names the start folder.
+void SetProgramArguments(std::vector<AnsiString> args);
+// The first non-empty program argument, or empty when there is none.
+AnsiString FirstProgramArgument();
+
+// The settings file: the executable's path with the extension ".ini".
+AnsiString SettingsFileName();
+
+// A dropped path as it goes onto the command line: in double quotes, and on systems whose
+// interpreter expands inside double quotes, with those characters escaped so that the name is
+// taken literally. Raises Exception for a name that cannot stand on one command line.
+AnsiString QuoteDroppedPath(const AnsiString &path);

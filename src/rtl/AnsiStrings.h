@@ -1,0 +1,72 @@
+// Byte strings in the system's ANSI code page, and the character-wise searches the
+// program makes in them. Positions and lengths count bytes; a search never takes the
+// second byte of a double-byte character for a delimiter.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+using AnsiString = std::string;
+
+// How the bytes of a string group into characters.
+enum class TCodePageKind {
+    SingleByte, // every byte is one character
+    Dbcs932,    // Shift-JIS: 0x81-0x9F and 0xE0-0xFC lead a two-byte character
+    Utf8,       // lead byte tells the length (1 to 4)
+};
+
+// The kind of the system's ANSI code page: UTF-8 on Linux, from GetACP() on Windows.
+TCodePageKind SystemCodePageKind();
+
+// Number of bytes of the character that starts at byte `index` (at least 1, never past the end).
+std::size_t CharLength(const AnsiString &s, std::size_t index,
+                       TCodePageKind kind = SystemCodePageKind());
+
+// True when byte `b` starts a multi-byte character in `kind`.
+bool IsLeadByte(unsigned char b, TCodePageKind kind = SystemCodePageKind());
+
+// 0-based position of the last character of `s` that is one of the single-byte characters in
+// `delimiters`, stepping character by character from the start; npos when there is none.
+std::size_t LastDelimiter(const AnsiString &delimiters, const AnsiString &s,
+                          TCodePageKind kind = SystemCodePageKind());
+
+// 0-based position of the first occurrence of single-byte character `c` at or after byte `from`,
+// stepping by characters (from must start a character); npos when there is none.
+std::size_t FindCharFrom(char c, const AnsiString &s, std::size_t from,
+                         TCodePageKind kind = SystemCodePageKind());
+
+// The dispatcher's lowering: single-byte A-Z become a-z, double-byte characters stay whole.
+AnsiString LowerAscii(const AnsiString &s, TCodePageKind kind = SystemCodePageKind());
+
+// Drops leading and trailing bytes of value 0x20 or less.
+AnsiString TrimControl(const AnsiString &s);
+
+// The path delimiters of this build: "/" on Linux, "\\:" on Windows.
+const AnsiString &PathDelimiters();
+// The folder separator of this build ("/" or "\\").
+char PathDelim();
+// The platform's line break: "\n" on Linux, "\r\n" on Windows.
+const AnsiString &LineBreak();
+
+// The part of `path` up to and including its last path delimiter; empty when there is none.
+AnsiString ExtractFilePath(const AnsiString &path, const AnsiString &delimiters = PathDelimiters(),
+                           TCodePageKind kind = SystemCodePageKind());
+// The extension of `path`: from the last "." that stands after every delimiter, the "." included;
+// empty when there is none.
+AnsiString ExtractFileExt(const AnsiString &path, const AnsiString &delimiters = PathDelimiters(),
+                          TCodePageKind kind = SystemCodePageKind());
+// `path` with its extension replaced by `ext` (or `ext` appended when it has none).
+AnsiString ChangeFileExt(const AnsiString &path, const AnsiString &ext,
+                         const AnsiString &delimiters = PathDelimiters(),
+                         TCodePageKind kind = SystemCodePageKind());
+// `path` with ".txt"-style `ext` appended only when the name has no extension at all.
+AnsiString DefaultFileExt(const AnsiString &path, const AnsiString &ext,
+                          const AnsiString &delimiters = PathDelimiters(),
+                          TCodePageKind kind = SystemCodePageKind());
+
+// The text the error display shows for `message`: "." appended when the message is not empty and
+// its last character sorts after "." (a multi-byte last character counts as sorting after it).
+AnsiString ErrorDisplayText(const AnsiString &message, TCodePageKind kind = SystemCodePageKind());
+
+// printf-style formatting into an AnsiString.
+AnsiString Format(const char *fmt, ...) __attribute__((format(printf, 1, 2)));

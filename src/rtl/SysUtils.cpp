@@ -1,0 +1,36 @@
+// The exception kinds and their fixed messages.
+#include "SysUtils.h"
+
+EInOutError::EInOutError(int code) : Exception(InOutErrorMessage(code)), ErrorCode(code) {}
+
+static AnsiString OSErrorMessage(unsigned code, const AnsiString &systemText) {
+    if (code == 0)
+        return "OS 機能呼び出しの失敗";
+    return Format("システムエラー。コード：%u.\r\n%s", code, systemText.c_str());
+}
+
+EOSError::EOSError(unsigned code, const AnsiString &systemText)
+    : Exception(OSErrorMessage(code, systemText)), ErrorCode(code) {}
+
+EFCreateError::EFCreateError(const AnsiString &fileName)
+    : Exception(Format("ファイル %s を作成できません", fileName.c_str())) {}
+
+EFOpenError::EFOpenError(const AnsiString &fileName)
+    : Exception(Format("ファイル %s は開けません", fileName.c_str())) {}
+
+EWriteError::EWriteError() : Exception("ストリームへの書き込みエラー") {}
+
+EStringListError::EStringListError() : Exception("行を挿入できません") {}
+
+AnsiString InOutErrorMessage(int code) {
+    switch (code) {
+    case 2: return "ファイルが見つかりません";
+    case 3: return "不正なファイル名です";
+    case 4: return "オープンしたファイルが多すぎます";
+    case 5: return "ファイルへのアクセスが拒否されました";
+    case 100: return "ファイルの末尾以降を読み込みました";
+    case 101: return "ディスクがいっぱいです";
+    case 106: return "入力値が数値ではありません";
+    default: return Format("I/O エラー (%d)", code);
+    }
+}

@@ -1,0 +1,92 @@
+// Exceptions, the process's current directory and the executable's own path.
+// Every failure of the program travels as one of these exceptions to the error display.
+#pragma once
+
+#include "AnsiStrings.h"
+
+#include <exception>
+
+class Exception : public std::exception {
+public:
+    explicit Exception(AnsiString message) : FMessage(std::move(message)) {}
+    const AnsiString &Message() const { return FMessage; }
+    const char *what() const noexcept override { return FMessage.c_str(); }
+
+private:
+    AnsiString FMessage;
+};
+
+// A failed I/O operation; the message follows the code (InOutErrorMessage).
+class EInOutError : public Exception {
+public:
+    explicit EInOutError(int code);
+    int ErrorCode;
+};
+
+// A failed operating-system call: "システムエラー。コード：%d.\r\n%s", or
+// "OS 機能呼び出しの失敗" for the code 0.
+class EOSError : public Exception {
+public:
+    EOSError(unsigned code, const AnsiString &systemText);
+    unsigned ErrorCode;
+};
+
+// "ファイル %s を作成できません"
+class EFCreateError : public Exception {
+public:
+    explicit EFCreateError(const AnsiString &fileName);
+};
+// "ファイル %s は開けません"
+class EFOpenError : public Exception {
+public:
+    explicit EFOpenError(const AnsiString &fileName);
+};
+// "ストリームへの書き込みエラー"
+class EWriteError : public Exception {
+public:
+    EWriteError();
+};
+// "行を挿入できません"
+class EStringListError : public Exception {
+public:
+    EStringListError();
+};
+
+// The message of an I/O error code: 2, 3, 4, 5, 100, 101, 106 have their own texts,
+// any other code gives "I/O エラー (%d)".
+AnsiString InOutErrorMessage(int code);
+
+// The system's message text for an error code, with trailing bytes below 0x21 and trailing "."
+// removed (strerror on Linux, FormatMessageA on Windows).
+AnsiString SysErrorMessage(unsigned code);
+
+// The process's current directory as the system reports it.
+AnsiString GetCurrentDir();
+// Sets the current directory to `path`, handed to the system unchanged. On refusal raises
+// EInOutError with the mapped error code and leaves the directory as it was.
+void ChDir(const AnsiString &path);
+// The system's error number of a failed directory change mapped to the I/O error code
+// (ENOENT 2, ENOTDIR 3, EMFILE 4, EACCES and EPERM 5, any other as itself).
+int MapDirectoryErrno(int err);
+
+// Full path of the running executable (links resolved).
+AnsiString ExeFileName();
+// Folder of the running executable, ending with the path delimiter.
+AnsiString ExeFolder();
+// Relative paths resolved against the current directory, "." and ".." removed, links kept,
+// no trailing delimiter except for the root.
+AnsiString ExpandFileName(const AnsiString &path);
+// ExpandFileName against an explicit base directory (used by the above and by tests).
+AnsiString ExpandFileNameFrom(const AnsiString &path, const AnsiString &baseDir);
+
+// The whole content of a file, read in binary. Raises EFOpenError with the path when the file
+// cannot be opened or read (a folder included).
+AnsiString ReadFileBytes(const AnsiString &fileName);
+// Creates the file, or empties an existing one, and writes `data` in one piece. Raises
+// EFCreateError with the path when it cannot be created, EWriteError when the write stops short.
+void WriteFileBytes(const AnsiString &fileName, const AnsiString &data);
+
+// True when `path` names an existing file that is not a folder.
+bool FileExists(const AnsiString &path);
+// True when `path` names an existing folder.
+bool DirectoryExists(const AnsiString &path);
