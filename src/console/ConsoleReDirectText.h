@@ -1,0 +1,10 @@
+// Text handling the runner backends share: what a child wrote is kept byte for byte, except that
+// zero bytes are dropped (they would end the text early wherever it is shown as a C string).
+#pragma once
+
+#include "rtl/AnsiStrings.h"
+
+#include <cstddef>
+
+// Removes every zero byte of `text` at or after byte `from`; the other bytes keep their order.
+void RemoveZeroBytesFrom(AnsiString &text, std::size_t from);

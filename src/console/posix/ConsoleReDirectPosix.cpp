@@ -1,0 +1,373 @@
+// The runner on POSIX systems: `/bin/sh -c LINE` on three pipes, started with posix_spawn in a
+// process group of its own, watched through a pidfd, its output drained into the caller's texts.
+#include "console/ConsoleReDirect.h"
+
+#include "ChildWatch.h"
+#include "UniqueFd.h"
+#include "console/ConsoleReDirectText.h"
+#include "rtl/SysUtils.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/ioctl.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstddef>
+#include <string>
+
+#ifndef SYS_pidfd_open
+#define SYS_pidfd_open 434
+#endif
+
+extern char **environ;
+
+namespace {
+
+// Longest time the window goes without its messages being handled while a child runs.
+constexpr int kWaitSliceMs = 500;
+// Step of the polling loop used where there is no pidfd: the child's end is noticed this late.
+constexpr int kPollStepMs = 10;
+// Smallest read while the child runs. A read never blocks (data is known to be waiting), and a
+// large one takes whatever arrived since the count was asked for in the same call.
+constexpr std::size_t kReadSize = 64 * 1024;
+// A drain that keeps finding data stops after this much, so that a child writing without pause
+// still has its end noticed by the next wait.
+constexpr std::size_t kDrainLimit = 4 * 1024 * 1024;
+
+AnsiString &InterpreterPath() {
+    static AnsiString path = "/bin/sh";
+    return path;
+}
+
+bool &UsePidfd() {
+    static bool use = true;
+    return use;
+}
+
+[[noreturn]] void RaiseOSError(int code) {
+    throw EOSError(static_cast<unsigned>(code), SysErrorMessage(static_cast<unsigned>(code)));
+}
+
+// A pipe end that happens to be 0, 1 or 2 (the program was started with one of them closed)
+// would be dup2'ed onto itself in the child, which keeps its close-on-exec flag: move it up.
+void KeepAboveStandardDescriptors(UniqueFd &fd) {
+    if (fd.Get() > STDERR_FILENO)
+        return;
+    const int moved = ::fcntl(fd.Get(), F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+    if (moved < 0)
+        RaiseOSError(errno);
+    fd.Reset(moved);
+}
+
+struct TPipe {
+    UniqueFd Read;
+    UniqueFd Write;
+};
+
+// Both ends close-on-exec, so that no child (this run's or a nested run's) inherits any end
+// except the three its own start puts onto 0, 1 and 2.
+TPipe MakePipe() {
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0)
+        RaiseOSError(errno);
+    TPipe pipe{UniqueFd(fds[0]), UniqueFd(fds[1])};
+    KeepAboveStandardDescriptors(pipe.Read);
+    KeepAboveStandardDescriptors(pipe.Write);
+    return pipe;
+}
+
+class TSpawnFileActions {
+public:
+    TSpawnFileActions() {
+        if (const int rc = ::posix_spawn_file_actions_init(&FActions); rc != 0)
+            RaiseOSError(rc);
+    }
+    ~TSpawnFileActions() { ::posix_spawn_file_actions_destroy(&FActions); }
+    TSpawnFileActions(const TSpawnFileActions &) = delete;
+    TSpawnFileActions &operator=(const TSpawnFileActions &) = delete;
+
+    void Dup2(int from, int to) {
+        if (const int rc = ::posix_spawn_file_actions_adddup2(&FActions, from, to); rc != 0)
+            RaiseOSError(rc);
+    }
+    const posix_spawn_file_actions_t *Get() const { return &FActions; }
+
+private:
+    posix_spawn_file_actions_t FActions;
+};
+
+class TSpawnAttributes {
+public:
+    TSpawnAttributes() {
+        if (const int rc = ::posix_spawnattr_init(&FAttributes); rc != 0)
+            RaiseOSError(rc);
+    }
+    ~TSpawnAttributes() { ::posix_spawnattr_destroy(&FAttributes); }
+    TSpawnAttributes(const TSpawnAttributes &) = delete;
+    TSpawnAttributes &operator=(const TSpawnAttributes &) = delete;
+
+    posix_spawnattr_t *Get() { return &FAttributes; }
+
+private:
+    posix_spawnattr_t FAttributes;
+};
+
+// Starts the interpreter on `commandLine` with the three given descriptors as its standard
+// input, output and error. glibc's posix_spawn reports a failed exec (no interpreter, no right
+// to run it) as its result, so a failure to start surfaces here as the system's error.
+pid_t StartChild(const AnsiString &interpreter, const AnsiString &commandLine, int input,
+                 int output, int error) {
+    TSpawnFileActions actions;
+    actions.Dup2(input, STDIN_FILENO);
+    actions.Dup2(output, STDOUT_FILENO);
+    actions.Dup2(error, STDERR_FILENO);
+
+    TSpawnAttributes attributes;
+    // A process group of its own, so that the child can be ended together with everything it
+    // starts. Signals the program blocks or ignores (a GUI program often ignores SIGPIPE) are
+    // given back their defaults: `yes | head` must end quietly in the child as in a terminal.
+    sigset_t noSignals;
+    sigemptyset(&noSignals);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    for (int sig : {SIGPIPE, SIGXFSZ, SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGCHLD, SIGTSTP, SIGTTIN,
+                    SIGTTOU, SIGUSR1, SIGUSR2, SIGALRM})
+        sigaddset(&defaults, sig);
+    int rc = ::posix_spawnattr_setflags(
+        attributes.Get(), POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    if (rc == 0)
+        rc = ::posix_spawnattr_setpgroup(attributes.Get(), 0);
+    if (rc == 0)
+        rc = ::posix_spawnattr_setsigmask(attributes.Get(), &noSignals);
+    if (rc == 0)
+        rc = ::posix_spawnattr_setsigdefault(attributes.Get(), &defaults);
+    if (rc != 0)
+        RaiseOSError(rc);
+
+    // The line reaches the interpreter as one argument, unchanged.
+    std::string program = interpreter;
+    std::string option = "-c";
+    std::string line = commandLine;
+    char *argv[] = {program.data(), option.data(), line.data(), nullptr};
+
+    pid_t pid = -1;
+    rc = ::posix_spawn(&pid, program.c_str(), actions.Get(), attributes.Get(), argv, environ);
+    if (rc != 0)
+        RaiseOSError(rc);
+    return pid;
+}
+
+// The started child, reaped exactly once. A run that is left by an exception (thrown by the
+// message pump, or memory running out) cannot hand over the output any more: the child and
+// everything in its group are ended and reaped rather than left behind as a zombie.
+class TChild {
+public:
+    explicit TChild(pid_t pid) : FPid(pid) {}
+    ~TChild() {
+        if (FReaped)
+            return;
+        if (!TryReap()) {
+            ::killpg(FPid, SIGKILL);
+            Reap();
+        }
+    }
+    TChild(const TChild &) = delete;
+    TChild &operator=(const TChild &) = delete;
+
+    pid_t Pid() const { return FPid; }
+
+    // Reaps the child if it has ended; true when it is gone (also when someone else reaped it,
+    // for example because the program ignores SIGCHLD).
+    bool TryReap() {
+        if (FReaped)
+            return true;
+        int status = 0;
+        const pid_t r = ::waitpid(FPid, &status, WNOHANG);
+        if (r == FPid || (r < 0 && errno == ECHILD))
+            FReaped = true;
+        return FReaped;
+    }
+
+    // Waits for the child's end (it is known to have ended, or to end at once) and reaps it.
+    void Reap() {
+        if (FReaped)
+            return;
+        int status = 0;
+        while (::waitpid(FPid, &status, 0) < 0 && errno == EINTR) {
+        }
+        FReaped = true;
+    }
+
+private:
+    pid_t FPid;
+    bool FReaped = false;
+};
+
+// One read end and the text it fills.
+class TPipeDrain {
+public:
+    TPipeDrain(int fd, AnsiString &text) : FFd(fd), FText(text) {}
+
+    // The descriptor to wait on, or -1 once every writer has gone and nothing is left to read:
+    // such a pipe stays "ready" for ever and would turn the waits into a busy loop.
+    int PollFd() const { return FAtEnd ? -1 : FFd; }
+    void NoteEvents(short revents) {
+        if ((revents & (POLLHUP | POLLERR | POLLNVAL)) && !(revents & POLLIN))
+            FAtEnd = true;
+    }
+
+    // Takes what the pipe holds. The pump runs before each look at the pipe. While the child
+    // runs, the drain goes on as long as data keeps coming (up to kDrainLimit); once the child
+    // has ended it takes only what was waiting at its first look, because a background program
+    // the child left holding the pipe could otherwise keep it here for ever.
+    void Drain(const TMessagePump &pump, bool childEnded) {
+        std::size_t taken = 0;
+        std::size_t limit = kDrainLimit;
+        bool firstLook = true;
+        for (;;) {
+            if (pump)
+                pump();
+            int waiting = 0;
+            if (::ioctl(FFd, FIONREAD, &waiting) != 0 || waiting <= 0)
+                return;
+            if (childEnded && firstLook)
+                limit = static_cast<std::size_t>(waiting);
+            firstLook = false;
+            std::size_t want = static_cast<std::size_t>(waiting);
+            if (!childEnded)
+                want = std::max(want, kReadSize);
+            want = std::min(want, limit - taken);
+
+            // Read straight into the text: its growth is geometric, and only the bytes of this
+            // read are then searched for zero bytes.
+            const std::size_t before = FText.size();
+            FText.resize(before + want);
+            ssize_t got;
+            do
+                got = ::read(FFd, FText.data() + before, want);
+            while (got < 0 && errno == EINTR);
+            FText.resize(before + static_cast<std::size_t>(std::max<ssize_t>(got, 0)));
+            if (got <= 0)
+                return;
+            RemoveZeroBytesFrom(FText, before);
+            taken += static_cast<std::size_t>(got);
+            if (taken >= limit)
+                return;
+        }
+    }
+
+private:
+    int FFd;
+    AnsiString &FText;
+    bool FAtEnd = false;
+};
+
+// Waits up to one slice for the child's end or for output, whichever comes first.
+class TChildWatch {
+public:
+    explicit TChildWatch(TChild &child) : FChild(child) {
+        if (UsePidfd())
+            FPidFd.Reset(static_cast<int>(::syscall(SYS_pidfd_open, child.Pid(), 0)));
+    }
+
+    // True when the child has ended.
+    bool Wait(TPipeDrain &output, TPipeDrain &error, int timeoutMs) {
+        if (FPidFd.Valid())
+            return WaitOnPidfd(output, error, timeoutMs);
+        return WaitByPolling(output, error, timeoutMs);
+    }
+
+private:
+    bool WaitOnPidfd(TPipeDrain &output, TPipeDrain &error, int timeoutMs) {
+        pollfd fds[3] = {
+            {FPidFd.Get(), POLLIN, 0}, {output.PollFd(), POLLIN, 0}, {error.PollFd(), POLLIN, 0}};
+        const int r = ::poll(fds, 3, timeoutMs);
+        if (r < 0) {
+            if (errno == EINTR)
+                return false;
+            // The pidfd can no longer be waited on: go on watching the child the other way.
+            FPidFd.Reset();
+            return FChild.TryReap();
+        }
+        output.NoteEvents(fds[1].revents);
+        error.NoteEvents(fds[2].revents);
+        return fds[0].revents != 0;
+    }
+
+    bool WaitByPolling(TPipeDrain &output, TPipeDrain &error, int timeoutMs) {
+        using Clock = std::chrono::steady_clock;
+        const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+        for (;;) {
+            if (FChild.TryReap())
+                return true;
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now())
+                    .count();
+            if (left <= 0)
+                return false;
+            pollfd fds[2] = {{output.PollFd(), POLLIN, 0}, {error.PollFd(), POLLIN, 0}};
+            const int r = ::poll(fds, 2, static_cast<int>(std::min<long long>(left, kPollStepMs)));
+            if (r > 0) {
+                output.NoteEvents(fds[0].revents);
+                error.NoteEvents(fds[1].revents);
+                if ((fds[0].revents | fds[1].revents) & POLLIN)
+                    return FChild.TryReap();
+            }
+        }
+    }
+
+    TChild &FChild;
+    UniqueFd FPidFd;
+};
+
+} // namespace
+
+void SetInterpreterPath(const AnsiString &path) {
+    InterpreterPath() = path.empty() ? AnsiString("/bin/sh") : path;
+}
+
+void SetChildWatchUsesPidfd(bool use) {
+    UsePidfd() = use;
+}
+
+void RunRedirected(const AnsiString &commandLine, AnsiString &output, AnsiString &error,
+                   const TMessagePump &pump) {
+    output.clear();
+    error.clear();
+
+    TPipe outputPipe = MakePipe();
+    TPipe inputPipe = MakePipe();
+    TPipe errorPipe = MakePipe();
+
+    TChild child(StartChild(InterpreterPath(), commandLine, inputPipe.Read.Get(),
+                            outputPipe.Write.Get(), errorPipe.Write.Get()));
+
+    // The child has its own copies now. Ours would keep the pipes open after it ended; and as
+    // nothing is ever written to its input, closing that end at once gives a reader EOF
+    // instead of a wait that never ends.
+    outputPipe.Write.Reset();
+    errorPipe.Write.Reset();
+    inputPipe.Read.Reset();
+    inputPipe.Write.Reset();
+
+    TPipeDrain outputDrain(outputPipe.Read.Get(), output);
+    TPipeDrain errorDrain(errorPipe.Read.Get(), error);
+    TChildWatch watch(child);
+    for (;;) {
+        // The end of the child decides, not the end of its pipes: a background program it
+        // started may hold them open long after it has gone.
+        const bool ended = watch.Wait(outputDrain, errorDrain, kWaitSliceMs);
+        outputDrain.Drain(pump, ended);
+        errorDrain.Drain(pump, ended);
+        if (ended)
+            break;
+    }
+    child.Reap();
+}

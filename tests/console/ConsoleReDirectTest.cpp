@@ -1,0 +1,306 @@
+// Tests of RunRedirected on POSIX: real /bin/sh children, real pipes, the real file system.
+// Every test runs twice, once noticing the child's end through a pidfd and once by polling.
+#include "console/ConsoleReDirect.h"
+#include "console/posix/ChildWatch.h"
+#include "rtl/SysUtils.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::string_literals;
+
+int CountOpenDescriptors() {
+    int count = 0;
+    for ([[maybe_unused]] const auto &entry : fs::directory_iterator("/proc/self/fd"))
+        ++count;
+    return count;
+}
+
+// True when this process has no child at all, running or unreaped.
+bool NoChildLeft() {
+    errno = 0;
+    return ::waitpid(-1, nullptr, WNOHANG) == -1 && errno == ECHILD;
+}
+
+AnsiString Seq(int from, int to) {
+    AnsiString text;
+    for (int i = from; i <= to; ++i)
+        text += std::to_string(i) + "\n";
+    return text;
+}
+
+class TTempDir {
+public:
+    TTempDir() {
+        std::string pattern = (fs::temp_directory_path() / "quellun-runner-XXXXXX").string();
+        if (::mkdtemp(pattern.data()) == nullptr)
+            throw std::runtime_error("mkdtemp failed");
+        FPath = pattern;
+    }
+    ~TTempDir() {
+        std::error_code ec;
+        fs::remove_all(FPath, ec);
+    }
+    const fs::path &Path() const { return FPath; }
+
+private:
+    fs::path FPath;
+};
+
+class TCurrentDirGuard {
+public:
+    TCurrentDirGuard() : FSaved(fs::current_path()) {}
+    ~TCurrentDirGuard() {
+        std::error_code ec;
+        fs::current_path(FSaved, ec);
+    }
+
+private:
+    fs::path FSaved;
+};
+
+class TRunRedirected : public testing::TestWithParam<bool> {
+protected:
+    void SetUp() override { SetChildWatchUsesPidfd(GetParam()); }
+    void TearDown() override {
+        SetChildWatchUsesPidfd(true);
+        SetInterpreterPath("");
+        SetDefaultMessagePump({});
+    }
+};
+
+struct TOutputCase {
+    const char *Name;
+    const char *CommandLine;
+    AnsiString Output;
+    AnsiString Error;
+};
+
+TEST_P(TRunRedirected, HandsBackWhatTheChildWrote) {
+    const TOutputCase cases[] = {
+        {"silent child", "true", "", ""},
+        {"streams stay apart", "echo out1; echo err1 >&2; echo out2; echo err2 >&2", "out1\nout2\n",
+         "err1\nerr2\n"},
+        {"zero bytes removed, the rest of the write kept", R"(printf 'a\0b\0\0c\n')", "abc\n", ""},
+        {"zero bytes removed on the error stream too", R"(printf 'one\0two\0three' >&2)", "",
+         "onetwothree"},
+        {"bytes unchanged: no code page or line-end conversion",
+         R"(printf '\201\202\r\n\377x\n\343\201\202')", "\x81\x82\r\n\xffx\n\xe3\x81\x82", ""},
+        {"standard input is at end-of-file from the start", R"(cat; read x; echo "read:$?")",
+         "read:1\n", ""},
+        {"several hundred kilobytes whole and in order", "seq 1 60000", Seq(1, 60000), ""},
+        {"both streams large at the same time", "seq 1 50000 >&2 & seq 1 60000; wait",
+         Seq(1, 60000), Seq(1, 50000)},
+    };
+    for (const TOutputCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        AnsiString output = "stale", error = "stale";
+        RunRedirected(c.CommandLine, output, error, {});
+        EXPECT_EQ(output, c.Output);
+        EXPECT_EQ(error, c.Error);
+    }
+    EXPECT_TRUE(NoChildLeft());
+}
+
+TEST_P(TRunRedirected, ChildStartsInTheCallersCurrentDirectory) {
+    TTempDir dir;
+    TCurrentDirGuard restore;
+    fs::current_path(dir.Path());
+    const AnsiString expected = fs::current_path().string() + "\n";
+
+    AnsiString output, error;
+    RunRedirected("pwd -P", output, error, {});
+    EXPECT_EQ(output, expected);
+    EXPECT_EQ(error, "");
+}
+
+TEST_P(TRunRedirected, ChildGetsTheCallersEnvironment) {
+    const char *value = "two  blanks, \xe3\x81\x82 and $dollar";
+    ASSERT_EQ(::setenv("QUELLUN_RUNNER_TEST", value, 1), 0);
+    AnsiString output, error;
+    RunRedirected(R"(printf %s "$QUELLUN_RUNNER_TEST")", output, error, {});
+    ::unsetenv("QUELLUN_RUNNER_TEST");
+    EXPECT_EQ(output, value);
+    EXPECT_EQ(error, "");
+}
+
+TEST_P(TRunRedirected, FailedStartRaisesTheSystemErrorAndLeaksNothing) {
+    TTempDir dir;
+    const fs::path notExecutable = dir.Path() / "sh";
+    {
+        std::FILE *f = std::fopen(notExecutable.c_str(), "w");
+        ASSERT_NE(f, nullptr);
+        std::fputs("#!/bin/sh\necho never\n", f);
+        std::fclose(f);
+        ASSERT_EQ(::chmod(notExecutable.c_str(), 0644), 0);
+    }
+    struct TStartFailure {
+        AnsiString Interpreter;
+        int Code;
+        AnsiString MessageStart;
+    };
+    const TStartFailure cases[] = {
+        {"/nonexistent/sh", ENOENT, "システムエラー。コード：2.\r\n"},
+        {notExecutable.string(), EACCES, "システムエラー。コード：13.\r\n"},
+    };
+    for (const TStartFailure &c : cases) {
+        SCOPED_TRACE(c.Interpreter);
+        SetInterpreterPath(c.Interpreter);
+        const int before = CountOpenDescriptors();
+        AnsiString output = "stale", error = "stale";
+        try {
+            RunRedirected("echo hello", output, error, {});
+            ADD_FAILURE() << "no exception";
+        } catch (const EOSError &e) {
+            EXPECT_EQ(e.ErrorCode, static_cast<unsigned>(c.Code));
+            EXPECT_EQ(e.Message(), c.MessageStart + std::strerror(c.Code));
+        }
+        EXPECT_EQ(output, "");
+        EXPECT_EQ(error, "");
+        EXPECT_EQ(CountOpenDescriptors(), before);
+    }
+    EXPECT_TRUE(NoChildLeft());
+}
+
+TEST_P(TRunRedirected, ManyRunsLeaveNoDescriptorAndNoChild) {
+    const int before = CountOpenDescriptors();
+    AnsiString output, error;
+    for (int i = 0; i < 200; ++i) {
+        RunRedirected("echo " + std::to_string(i) + "; echo e >&2", output, error, {});
+        ASSERT_EQ(output, std::to_string(i) + "\n");
+        ASSERT_EQ(error, "e\n");
+    }
+    EXPECT_EQ(CountOpenDescriptors(), before);
+    EXPECT_TRUE(NoChildLeft());
+}
+
+TEST_P(TRunRedirected, PumpKeepsRunningWhileASilentChildSleeps) {
+    int calls = 0;
+    AnsiString output, error;
+    RunRedirected("sleep 2", output, error, [&] { ++calls; });
+    // A wait of at most 500 ms, then two looks at the pipes with the pump before each: a two
+    // second sleep cannot pass with fewer than four calls.
+    EXPECT_GE(calls, 4);
+    EXPECT_EQ(output, "");
+    EXPECT_EQ(error, "");
+}
+
+TEST_P(TRunRedirected, DefaultPumpIsUsedWhenNoneIsGiven) {
+    int calls = 0;
+    SetDefaultMessagePump([&] { ++calls; });
+    AnsiString output, error;
+    RunRedirected("echo hi", output, error);
+    EXPECT_EQ(output, "hi\n");
+    // At least one cycle: a look at each pipe.
+    EXPECT_GE(calls, 2);
+}
+
+// The first line of `text` made only of digits, as a pid; -1 when there is none.
+pid_t FirstNumberLine(const AnsiString &text) {
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        if (end == AnsiString::npos)
+            end = text.size();
+        const AnsiString line = text.substr(start, end - start);
+        if (!line.empty() && line.find_first_not_of("0123456789") == AnsiString::npos)
+            return static_cast<pid_t>(std::stol(line));
+        start = end + 1;
+    }
+    return -1;
+}
+
+TEST_P(TRunRedirected, RunEndsWithTheChildNotWithABackgroundProgramHoldingThePipes) {
+    struct TBackgroundCase {
+        const char *Name;
+        const char *CommandLine;
+    };
+    const TBackgroundCase cases[] = {
+        {"silent background program", "sleep 30 & echo $!"},
+        {"background program that keeps writing", "yes & echo $!"},
+    };
+    for (const TBackgroundCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        AnsiString output, error;
+        RunRedirected(c.CommandLine, output, error, {});
+        const pid_t background = FirstNumberLine(output);
+        ASSERT_GT(background, 0) << output.substr(0, 200);
+        // Still there: the run did not wait for the pipes to reach end-of-file.
+        EXPECT_EQ(::kill(background, 0), 0);
+        ::kill(background, SIGKILL);
+    }
+}
+
+TEST_P(TRunRedirected, NestedRunFromThePumpCompletesInsideTheOuterRun) {
+    std::vector<std::string> events;
+    AnsiString innerOutput, innerError;
+    int depth = 0;
+    bool nestedDone = false;
+    SetDefaultMessagePump([&] {
+        if (depth > 0 || nestedDone)
+            return;
+        ++depth;
+        events.push_back("inner start");
+        RunRedirected("echo inner; echo inner-err >&2", innerOutput, innerError);
+        events.push_back("inner end");
+        --depth;
+        nestedDone = true;
+    });
+    AnsiString output, error;
+    RunRedirected("echo before; sleep 0.3; echo after; echo outer-err >&2", output, error);
+    events.push_back("outer end");
+
+    EXPECT_EQ(events, (std::vector<std::string>{"inner start", "inner end", "outer end"}));
+    EXPECT_EQ(innerOutput, "inner\n");
+    EXPECT_EQ(innerError, "inner-err\n");
+    EXPECT_EQ(output, "before\nafter\n");
+    EXPECT_EQ(error, "outer-err\n");
+    EXPECT_TRUE(NoChildLeft());
+}
+
+TEST_P(TRunRedirected, ExceptionFromThePumpEndsTheChildAndLeaksNothing) {
+    const int before = CountOpenDescriptors();
+    AnsiString output, error;
+    EXPECT_THROW(RunRedirected("echo started; sleep 30", output, error,
+                               [] { throw Exception("pump failed"); }),
+                 Exception);
+    EXPECT_EQ(CountOpenDescriptors(), before);
+    EXPECT_TRUE(NoChildLeft());
+}
+
+TEST_P(TRunRedirected, ChildGetsDefaultSignalHandlingEvenWhenTheCallerIgnoresSigpipe) {
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    struct sigaction saved {};
+    ASSERT_EQ(::sigaction(SIGPIPE, &ignore, &saved), 0);
+    AnsiString output, error;
+    RunRedirected("yes | head -c 6", output, error, {});
+    ::sigaction(SIGPIPE, &saved, nullptr);
+    EXPECT_EQ(output, "y\ny\ny\n");
+    // An ignored SIGPIPE would have made `yes` complain about the broken pipe.
+    EXPECT_EQ(error, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(WaitWays, TRunRedirected, testing::Values(true, false),
+                         [](const testing::TestParamInfo<bool> &info) {
+                             return info.param ? "Pidfd" : "Polling";
+                         });
+
+} // namespace
