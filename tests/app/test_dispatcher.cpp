@@ -1,0 +1,169 @@
+// Running command lines from the window: the blocks written to the view, the history, the
+// built-in commands and their directory changes, the caption, and failures.
+#include "AppHarness.h"
+
+namespace {
+
+std::string Prompt(const fs::path &dir) { return dir.string() + ">"; }
+
+} // namespace
+
+TEST_F(AppTest, InterpreterCommandWritesEchoOutputErrorPromptAndOneHistoryItem) {
+    StartWindow();
+    const std::string line = "printf 'out1\\nout2\\n'; printf 'err\\n' >&2";
+    TypeAndEnter(QString::fromStdString(line));
+    const std::string p = Prompt(startDir);
+    EXPECT_EQ(frmMain->MemoConsole->Text(),
+              p + "\n" + line + "\n" + "out1\nout2\n\n" + "err\n\n" + p + "\n");
+    EXPECT_EQ(History(), std::vector<std::string>{line});
+    EXPECT_EQ(frmMain->Caption(), startDir.string() + " - Quellun");
+    EXPECT_EQ(Application->Title(), startDir.string() + " - Quellun");
+
+    // The same line again adds a second, equal history item.
+    TypeAndEnter(QString::fromStdString(line));
+    EXPECT_EQ(History(), (std::vector<std::string>{line, line}));
+    EXPECT_TRUE(boxes->boxes.empty());
+}
+
+TEST_F(AppTest, OutputWithoutFinalLineBreakAndEmptyBlocks) {
+    StartWindow();
+    TypeAndEnter("printf abc");
+    const std::string p = Prompt(startDir);
+    // A block without a final line break is followed by one; the empty error block is one
+    // empty line.
+    EXPECT_EQ(frmMain->MemoConsole->Text(), p + "\nprintf abc\nabc\n\n" + p + "\n");
+}
+
+TEST_F(AppTest, TypedTextAtTheEndOfTheViewGetsTheNextBlockOnANewLine) {
+    StartWindow();
+    frmMain->MemoConsole->AppendText("typed");
+    TypeAndEnter("");
+    // The prompt goes on a new line, without a line break after it.
+    EXPECT_EQ(frmMain->MemoConsole->Text(), Prompt(startDir) + "\ntyped\n" + Prompt(startDir));
+}
+
+TEST_F(AppTest, BuiltInCommandsChangeTheDirectoryWithTheirArguments) {
+    fs::create_directories(startDir / "Work");
+    fs::create_directories(startDir / " work");
+    fs::create_directories(startDir / "D:");
+    struct Case {
+        const char *line;
+        fs::path expectedDir; // relative to startDir
+    };
+    const Case cases[] = {
+        {"cd Work", "Work"},         {"CD Work", "Work"},      {"chdir Work", "Work"},
+        {"ChDir Work", "Work"},      {"cd  work", " work"},    {"D:", "D:"},
+    };
+    StartWindow();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.line);
+        fs::current_path(startDir);
+        frmMain->MemoConsole->SetText("");
+        TypeAndEnter(c.line);
+        const fs::path expected = startDir / c.expectedDir;
+        EXPECT_EQ(fs::current_path(), expected);
+        // No echo, no history item: just the prompt, and the caption follows.
+        EXPECT_EQ(frmMain->MemoConsole->Text(), Prompt(expected) + "\n");
+        EXPECT_EQ(frmMain->Caption(), expected.string() + " - Quellun");
+    }
+    EXPECT_TRUE(History().empty());
+    EXPECT_TRUE(boxes->boxes.empty());
+}
+
+TEST_F(AppTest, LinesThatLookBuiltInButAreNotGoToTheInterpreter) {
+    fs::create_directories(startDir / "sub");
+    StartWindow();
+    const char *lines[] = {"cd", "cd..", " cd sub", "cls ", " cls", "d: ", "cd/"};
+    for (const char *line : lines) {
+        SCOPED_TRACE(line);
+        TypeAndEnter(line);
+        EXPECT_EQ(fs::current_path(), startDir);
+        EXPECT_EQ(History().back(), line);
+    }
+    EXPECT_EQ(History().size(), std::size(lines));
+}
+
+TEST_F(AppTest, EmptyLineAndClsInAnyCase) {
+    StartWindow();
+    TypeAndEnter("   ");
+    EXPECT_EQ(frmMain->MemoConsole->Text(), Prompt(startDir) + "\n" + Prompt(startDir) + "\n");
+    EXPECT_EQ(frmMain->Caption(), startDir.string() + " - Quellun");
+    for (const char *cls : {"cls", "CLS", "cLs"}) {
+        SCOPED_TRACE(cls);
+        frmMain->MemoConsole->SetText("something\n");
+        TypeAndEnter(cls);
+        EXPECT_EQ(frmMain->MemoConsole->Text(), "");
+    }
+    EXPECT_TRUE(History().empty());
+}
+
+TEST_F(AppTest, FailedDirectoryChangeShowsTheErrorAndAddsNoPrompt) {
+    fs::create_directories(startDir / "ok");
+    WriteFile(startDir / "afile", "x");
+    StartWindow();
+    TypeAndEnter("cd ok");
+    const std::string caption = frmMain->Caption();
+    fs::current_path(startDir / "ok");
+    struct Case {
+        const char *line;
+        const char *message;
+    };
+    const Case cases[] = {
+        {"cd missing", "ファイルが見つかりません."},
+        {"cd ../afile", "不正なファイル名です."},
+        {"cd ", "ファイルが見つかりません."},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.line);
+        boxes->boxes.clear();
+        const std::string before = frmMain->MemoConsole->Text();
+        TypeAndEnter(c.line);
+        ASSERT_EQ(boxes->boxes.size(), 1u);
+        EXPECT_EQ(boxes->boxes[0].text.toStdString(), c.message);
+        EXPECT_EQ(boxes->boxes[0].icon, QMessageBox::Critical);
+        EXPECT_EQ(boxes->boxes[0].title, QString::fromStdString(caption));
+        EXPECT_EQ(frmMain->MemoConsole->Text(), before);
+        EXPECT_EQ(frmMain->Caption(), caption);
+        EXPECT_EQ(fs::current_path(), startDir / "ok");
+        // The failing run leaves the focus on the Run button.
+        EXPECT_EQ(Focused(), RunButton());
+    }
+}
+
+TEST_F(AppTest, RunButtonRunsExitAsAnOrdinaryCommand) {
+    StartWindow();
+    frmMain->cmbCmd->SetText("exit");
+    QTest::mouseClick(RunButton(), Qt::LeftButton);
+    QApplication::processEvents();
+    EXPECT_TRUE(frmMain->Visible());
+    EXPECT_EQ(History(), std::vector<std::string>{"exit"});
+}
+
+TEST_F(AppTest, HistoryGetsTheLineThatRanWhenTheBoxChangesDuringTheRun) {
+    StartWindow();
+    bool changed = false;
+    // Change the box while the child runs, as a user typing during a run would.
+    QTimer typer;
+    QObject::connect(&typer, &QTimer::timeout, [&] {
+        if (!changed) {
+            changed = true;
+            frmMain->cmbCmd->SetText("");
+        }
+    });
+    typer.start(50);
+    TypeAndEnter("sleep 0.4; echo done");
+    EXPECT_TRUE(changed);
+    EXPECT_EQ(History(), std::vector<std::string>{"sleep 0.4; echo done"});
+}
+
+TEST_F(AppTest, AStartFailureShowsTheSystemErrorAfterTheEcho) {
+    SetInterpreterPath("/nonexistent/interpreter");
+    StartWindow();
+    TypeAndEnter("echo hi");
+    SetInterpreterPath("");
+    ASSERT_EQ(boxes->boxes.size(), 1u);
+    EXPECT_TRUE(boxes->boxes[0].text.startsWith(QString::fromUtf8("システムエラー。コード：2.")));
+    EXPECT_EQ(frmMain->MemoConsole->Text(), Prompt(startDir) + "\necho hi\n");
+    EXPECT_TRUE(History().empty());
+    EXPECT_EQ(frmMain->Caption(), "Quellun");
+}

@@ -1,0 +1,114 @@
+// Start-up in the folder named by the first argument, and saving the view to a file.
+#include "AppHarness.h"
+
+TEST_F(AppTest, StartDirectoryFromTheFirstArgument) {
+    fs::create_directories(startDir / "a" / "b");
+    WriteFile(startDir / "a" / "file.txt", "x");
+    struct Case {
+        const char *name;
+        std::vector<AnsiString> args;
+        fs::path expected;
+    };
+    const Case cases[] = {
+        {"no argument", {}, startDir},
+        {"a file", {(startDir / "a" / "file.txt").string()}, startDir / "a"},
+        {"a folder", {(startDir / "a" / "b").string()}, startDir / "a"},
+        {"a folder with a trailing slash", {(startDir / "a" / "b").string() + "/"}, startDir / "a"},
+        {"a relative file", {"a/file.txt"}, startDir / "a"},
+        {"a relative path with dots", {"a/b/../file.txt"}, startDir / "a"},
+        {"empty arguments are skipped", {"", "a/file.txt", "other"}, startDir / "a"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::current_path(startDir);
+        StartWindow(c.args);
+        EXPECT_EQ(fs::current_path(), c.expected);
+        EXPECT_EQ(frmMain->MemoConsole->Text(), c.expected.string() + ">\n");
+        EXPECT_EQ(Focused(), ComboEdit());
+        // The caption is set only by the first run.
+        EXPECT_EQ(frmMain->Caption(), "Quellun");
+        Application->DestroyForms();
+        frmMain = nullptr;
+    }
+    EXPECT_TRUE(boxes->boxes.empty());
+}
+
+TEST_F(AppTest, AMissingStartFolderShowsTheErrorAndNoPrompt) {
+    StartWindow({(startDir / "missing" / "file.txt").string()});
+    ASSERT_EQ(boxes->boxes.size(), 1u);
+    EXPECT_EQ(boxes->boxes[0].text.toStdString(), "ファイルが見つかりません.");
+    EXPECT_EQ(frmMain->MemoConsole->Text(), "");
+    EXPECT_EQ(Focused(), RunButton());
+    EXPECT_EQ(fs::current_path(), startDir);
+    // The next command line works as usual.
+    TypeAndEnter("echo ok");
+    EXPECT_EQ(frmMain->MemoConsole->Text(), "\necho ok\nok\n\n" + startDir.string() + ">\n");
+}
+
+TEST_F(AppTest, SavingWritesTheViewAndAddsTxtOnlyWithoutAnExtension) {
+    fs::create_directories(startDir / "out" / "ver1.2");
+    fs::create_directories(startDir / "elsewhere");
+    struct Case {
+        std::string chosen;
+        std::string written;
+    };
+    const Case cases[] = {
+        {"out/result", "out/result.txt"},
+        {"out/result.log", "out/result.log"},
+        {"out/result.", "out/result."},
+        {"out/ver1.2/out", "out/ver1.2/out.txt"},
+        {"out/日本語", "out/日本語.txt"},
+    };
+    StartWindow();
+    TypeAndEnter("printf 'a\\nb'");
+    const std::string view = frmMain->MemoConsole->Text();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.chosen);
+        fs::current_path(startDir / "elsewhere");
+        SaveDialogAnswer answer(QString::fromStdString((startDir / c.chosen).string()));
+        PressCtrl(Qt::Key_S);
+        EXPECT_TRUE(answer.seen);
+        EXPECT_EQ(ReadFile(startDir / c.written), view);
+        EXPECT_EQ(fs::current_path(), startDir / "elsewhere");
+        // The dialog remembers the name as chosen, without the added extension.
+        EXPECT_EQ(frmMain->SaveDialog1->FileName(), (startDir / c.chosen).string());
+    }
+    EXPECT_TRUE(boxes->boxes.empty());
+}
+
+TEST_F(AppTest, SavingAnEmptyViewReplacesAFileWithNothing) {
+    WriteFile(startDir / "old.txt", "old content");
+    StartWindow();
+    frmMain->mnuMemoClearClick(nullptr);
+    SaveDialogAnswer answer(QString::fromStdString((startDir / "old.txt").string()));
+    PressCtrl(Qt::Key_S);
+    EXPECT_EQ(ReadFile(startDir / "old.txt"), "");
+}
+
+TEST_F(AppTest, ACancelledDialogWritesNothing) {
+    StartWindow();
+    SaveDialogAnswer answer("");
+    PressCtrl(Qt::Key_S);
+    EXPECT_TRUE(answer.seen);
+    EXPECT_TRUE(fs::is_empty(startDir));
+    EXPECT_EQ(fs::current_path(), startDir);
+    EXPECT_TRUE(boxes->boxes.empty());
+}
+
+TEST_F(AppTest, TheDialogStartsBesideTheExecutable) {
+    StartWindow();
+    SaveDialogAnswer answer("");
+    PressCtrl(Qt::Key_S);
+    EXPECT_EQ(fs::path(answer.directoryShown.toStdString()), fs::path(ExeFolder()).parent_path());
+}
+
+TEST_F(AppTest, AFileThatCannotBeCreatedGivesTheCreateError) {
+    fs::create_directories(startDir / "adir.txt");
+    StartWindow();
+    SaveDialogAnswer answer(QString::fromStdString((startDir / "adir").string()));
+    PressCtrl(Qt::Key_S);
+    ASSERT_EQ(boxes->boxes.size(), 1u);
+    EXPECT_EQ(boxes->boxes[0].text.toStdString(),
+              "ファイル " + (startDir / "adir.txt").string() + " を作成できません.");
+    EXPECT_EQ(fs::current_path(), startDir);
+}
