@@ -24,13 +24,21 @@ EStringListError::EStringListError() : Exception("行を挿入できません") 
 
 AnsiString InOutErrorMessage(int code) {
     switch (code) {
-    case 2: return "ファイルが見つかりません";
-    case 3: return "不正なファイル名です";
-    case 4: return "オープンしたファイルが多すぎます";
-    case 5: return "ファイルへのアクセスが拒否されました";
-    case 100: return "ファイルの末尾以降を読み込みました";
-    case 101: return "ディスクがいっぱいです";
-    case 106: return "入力値が数値ではありません";
-    default: return Format("I/O エラー (%d)", code);
+    case 2:
+        return "ファイルが見つかりません";
+    case 3:
+        return "不正なファイル名です";
+    case 4:
+        return "オープンしたファイルが多すぎます";
+    case 5:
+        return "ファイルへのアクセスが拒否されました";
+    case 100:
+        return "ファイルの末尾以降を読み込みました";
+    case 101:
+        return "ディスクがいっぱいです";
+    case 106:
+        return "入力値が数値ではありません";
+    default:
+        return Format("I/O エラー (%d)", code);
     }
 }

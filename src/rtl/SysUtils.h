@@ -79,13 +79,6 @@ AnsiString ExpandFileName(const AnsiString &path);
 // ExpandFileName against an explicit base directory (used by the above and by tests).
 AnsiString ExpandFileNameFrom(const AnsiString &path, const AnsiString &baseDir);
 
-// The whole content of a file, read in binary. Raises EFOpenError with the path when the file
-// cannot be opened or read (a folder included).
-AnsiString ReadFileBytes(const AnsiString &fileName);
-// Creates the file, or empties an existing one, and writes `data` in one piece. Raises
-// EFCreateError with the path when it cannot be created, EWriteError when the write stops short.
-void WriteFileBytes(const AnsiString &fileName, const AnsiString &data);
-
 // True when `path` names an existing file that is not a folder.
 bool FileExists(const AnsiString &path);
 // True when `path` names an existing folder.

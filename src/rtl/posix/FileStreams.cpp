@@ -1,29 +1,74 @@
-// POSIX file writing for WriteFileBytes.
+// Whole-file reads and writes on POSIX descriptors.
 #include "rtl/FileStreams.h"
 #include "rtl/SysUtils.h"
 
 #include <cerrno>
+
 #include <fcntl.h>
 #include <unistd.h>
 
+namespace {
+
+// Owns one file descriptor and closes it on every way out.
+class UniqueFd {
+public:
+    explicit UniqueFd(int fd) : FFd(fd) {}
+    ~UniqueFd() {
+        if (FFd >= 0)
+            ::close(FFd);
+    }
+    UniqueFd(const UniqueFd &) = delete;
+    UniqueFd &operator=(const UniqueFd &) = delete;
+    int Get() const { return FFd; }
+    // Closes now and tells whether the system took it; the descriptor is gone either way.
+    bool Close() {
+        const int fd = FFd;
+        FFd = -1;
+        return ::close(fd) == 0;
+    }
+
+private:
+    int FFd;
+};
+
+} // namespace
+
+AnsiString ReadFileBytes(const AnsiString &fileName) {
+    UniqueFd fd(::open(fileName.c_str(), O_RDONLY | O_CLOEXEC));
+    if (fd.Get() < 0)
+        throw EFOpenError(fileName);
+    AnsiString content;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd.Get(), buffer, sizeof buffer);
+        if (n == 0)
+            return content;
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            // A folder opens but cannot be read: to the caller it is a file that does not open.
+            throw EFOpenError(fileName);
+        }
+        content.append(buffer, static_cast<std::size_t>(n));
+    }
+}
+
 void WriteFileBytes(const AnsiString &fileName, const AnsiString &bytes) {
-    const int fd = ::open(fileName.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0)
+    UniqueFd fd(::open(fileName.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+    if (fd.Get() < 0)
         throw EFCreateError(fileName);
+    // One write call takes the whole text unless the system stops it short (a full disk); the
+    // loop only carries on after a partial write, which the next call then reports.
     std::size_t done = 0;
-    bool failed = false;
     while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        const ssize_t n = ::write(fd.Get(), bytes.data() + done, bytes.size() - done);
         if (n < 0 && errno == EINTR)
             continue;
-        if (n <= 0) {
-            failed = true;
-            break;
-        }
+        if (n <= 0)
+            throw EWriteError();
         done += static_cast<std::size_t>(n);
     }
-    if (::close(fd) != 0 && !failed)
-        failed = true;
-    if (failed)
+    // A delayed write error (a full network disk) shows up only when the file is closed.
+    if (!fd.Close())
         throw EWriteError();
 }

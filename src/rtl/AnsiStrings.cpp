@@ -1,0 +1,148 @@
+// Character-wise stepping through ANSI byte strings, and the path and text helpers built on it.
+// Every search walks from the start of the string, so the second byte of a double-byte
+// character is never mistaken for a delimiter.
+#include "AnsiStrings.h"
+
+#include <cstdarg>
+#include <cstdio>
+
+bool IsLeadByte(unsigned char b, TCodePageKind kind) {
+    switch (kind) {
+    case TCodePageKind::Dbcs932:
+        return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
+    case TCodePageKind::Utf8:
+        return b >= 0xC0 && b <= 0xF7;
+    case TCodePageKind::SingleByte:
+        break;
+    }
+    return false;
+}
+
+std::size_t CharLength(const AnsiString &s, std::size_t index, TCodePageKind kind) {
+    if (index >= s.size())
+        return 1;
+    const auto b = static_cast<unsigned char>(s[index]);
+    std::size_t len = 1;
+    switch (kind) {
+    case TCodePageKind::Dbcs932:
+        len = IsLeadByte(b, kind) ? 2 : 1;
+        break;
+    case TCodePageKind::Utf8:
+        if (b >= 0xF0 && b <= 0xF7)
+            len = 4;
+        else if (b >= 0xE0)
+            len = b <= 0xEF ? 3 : 1;
+        else if (b >= 0xC0)
+            len = 2;
+        break;
+    case TCodePageKind::SingleByte:
+        break;
+    }
+    // A lead byte cut off by the end of the string counts as a character of its own.
+    const std::size_t left = s.size() - index;
+    return len < left ? len : left;
+}
+
+std::size_t LastDelimiter(const AnsiString &delimiters, const AnsiString &s, TCodePageKind kind) {
+    std::size_t found = AnsiString::npos;
+    for (std::size_t i = 0; i < s.size();) {
+        const std::size_t len = CharLength(s, i, kind);
+        if (len == 1 && delimiters.find(s[i]) != AnsiString::npos)
+            found = i;
+        i += len;
+    }
+    return found;
+}
+
+std::size_t FindCharFrom(char c, const AnsiString &s, std::size_t from, TCodePageKind kind) {
+    for (std::size_t i = from; i < s.size();) {
+        const std::size_t len = CharLength(s, i, kind);
+        if (len == 1 && s[i] == c)
+            return i;
+        i += len;
+    }
+    return AnsiString::npos;
+}
+
+AnsiString LowerAscii(const AnsiString &s, TCodePageKind kind) {
+    AnsiString result = s;
+    for (std::size_t i = 0; i < result.size();) {
+        const std::size_t len = CharLength(result, i, kind);
+        if (len == 1 && result[i] >= 'A' && result[i] <= 'Z')
+            result[i] = static_cast<char>(result[i] - 'A' + 'a');
+        i += len;
+    }
+    return result;
+}
+
+AnsiString TrimControl(const AnsiString &s) {
+    std::size_t first = 0;
+    std::size_t last = s.size();
+    while (first < last && static_cast<unsigned char>(s[first]) <= 0x20)
+        ++first;
+    while (last > first && static_cast<unsigned char>(s[last - 1]) <= 0x20)
+        --last;
+    return s.substr(first, last - first);
+}
+
+AnsiString ExtractFilePath(const AnsiString &path, const AnsiString &delimiters,
+                           TCodePageKind kind) {
+    const std::size_t i = LastDelimiter(delimiters, path, kind);
+    return i == AnsiString::npos ? AnsiString() : path.substr(0, i + 1);
+}
+
+// Position of the "." that starts the extension, or npos: the last of the delimiters and "."
+// must be the ".".
+static std::size_t ExtensionStart(const AnsiString &path, const AnsiString &delimiters,
+                                  TCodePageKind kind) {
+    const std::size_t i = LastDelimiter(delimiters + ".", path, kind);
+    return (i != AnsiString::npos && path[i] == '.') ? i : AnsiString::npos;
+}
+
+AnsiString ExtractFileExt(const AnsiString &path, const AnsiString &delimiters,
+                          TCodePageKind kind) {
+    const std::size_t i = ExtensionStart(path, delimiters, kind);
+    return i == AnsiString::npos ? AnsiString() : path.substr(i);
+}
+
+AnsiString ChangeFileExt(const AnsiString &path, const AnsiString &ext,
+                         const AnsiString &delimiters, TCodePageKind kind) {
+    const std::size_t i = ExtensionStart(path, delimiters, kind);
+    return (i == AnsiString::npos ? path : path.substr(0, i)) + ext;
+}
+
+AnsiString DefaultFileExt(const AnsiString &path, const AnsiString &ext,
+                          const AnsiString &delimiters, TCodePageKind kind) {
+    return ExtensionStart(path, delimiters, kind) == AnsiString::npos ? path + ext : path;
+}
+
+AnsiString ErrorDisplayText(const AnsiString &message, TCodePageKind kind) {
+    if (message.empty())
+        return message;
+    std::size_t last = 0;
+    std::size_t lastLen = 1;
+    for (std::size_t i = 0; i < message.size();) {
+        last = i;
+        lastLen = CharLength(message, i, kind);
+        i += lastLen;
+    }
+    const bool after = lastLen > 1 || static_cast<unsigned char>(message[last]) > '.';
+    return after ? message + "." : message;
+}
+
+AnsiString Format(const char *fmt, ...) {
+    va_list args;
+    va_start(args, fmt);
+    va_list again;
+    va_copy(again, args);
+    const int needed = std::vsnprintf(nullptr, 0, fmt, args);
+    va_end(args);
+    AnsiString result;
+    if (needed > 0) {
+        // vsnprintf writes the terminating NUL too; std::string keeps room for it past size().
+        result.resize(static_cast<std::size_t>(needed));
+        std::vsnprintf(result.data(), result.size() + 1, fmt, again);
+    }
+    va_end(again);
+    return result;
+}

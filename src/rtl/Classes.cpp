@@ -1,0 +1,95 @@
+// String lists and the list-file format: any line break is read, the platform's is written.
+#include "Classes.h"
+
+#include "FileStreams.h"
+#include "SysUtils.h"
+
+int TStrings::Add(const AnsiString &s) {
+    const int index = Count();
+    Insert(index, s);
+    return index;
+}
+
+// Single-byte letters compare without regard to case; a double-byte character, whose second
+// byte may well lie in A-Z, must match exactly. Lowering both sides character-wise does both.
+int TStrings::IndexOfIgnoreCase(const AnsiString &s) const {
+    const AnsiString wanted = LowerAscii(s);
+    const int n = Count();
+    for (int i = 0; i < n; ++i) {
+        const AnsiString item = Get(i);
+        if (item.size() == wanted.size() && LowerAscii(item) == wanted)
+            return i;
+    }
+    return -1;
+}
+
+void TStrings::Assign(const TStrings &other) {
+    if (&other == this)
+        return;
+    Clear();
+    const int n = other.Count();
+    for (int i = 0; i < n; ++i)
+        Add(other.Get(i));
+}
+
+void TStrings::SetText(const AnsiString &text) {
+    Clear();
+    for (const AnsiString &entry : ParseText(text))
+        Add(entry);
+}
+
+AnsiString TStrings::Text() const {
+    AnsiString result;
+    const AnsiString &lineBreak = LineBreak();
+    const int n = Count();
+    for (int i = 0; i < n; ++i) {
+        result += Get(i);
+        result += lineBreak;
+    }
+    return result;
+}
+
+void TStrings::LoadFromFile(const AnsiString &fileName) {
+    SetText(ReadFileBytes(fileName));
+}
+
+void TStrings::SaveToFile(const AnsiString &fileName) const {
+    WriteFileBytes(fileName, Text());
+}
+
+std::vector<AnsiString> TStrings::ParseText(const AnsiString &text) {
+    std::vector<AnsiString> entries;
+    const std::size_t n = text.size();
+    std::size_t i = 0;
+    while (i < n && text[i] != '\0') {
+        const std::size_t start = i;
+        while (i < n && text[i] != '\n' && text[i] != '\r' && text[i] != '\0')
+            ++i;
+        entries.push_back(text.substr(start, i - start));
+        // One CR, then one LF: CR LF, CR and LF each end the entry. A NUL stays, and ends the
+        // whole text at the loop's test.
+        if (i < n && text[i] == '\r')
+            ++i;
+        if (i < n && text[i] == '\n')
+            ++i;
+    }
+    return entries;
+}
+
+AnsiString TStringList::Get(int index) const {
+    if (index < 0 || index >= Count())
+        throw Exception(Format("リストのインデックスが範囲を超えています (%d)", index));
+    return FItems[static_cast<std::size_t>(index)];
+}
+
+void TStringList::Insert(int index, const AnsiString &s) {
+    if (index < 0 || index > Count())
+        throw EStringListError();
+    FItems.insert(FItems.begin() + index, s);
+}
+
+void TStringList::Delete(int index) {
+    if (index < 0 || index >= Count())
+        throw Exception(Format("リストのインデックスが範囲を超えています (%d)", index));
+    FItems.erase(FItems.begin() + index);
+}

@@ -1,0 +1,130 @@
+// Directories, the executable's own path, path expansion and file checks on POSIX systems.
+#include "rtl/SysUtils.h"
+
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// strerror_r comes in two shapes (GNU returns the text, XSI fills the buffer); take either.
+[[maybe_unused]] const char *ErrorText(int result, const char *buffer) {
+    return result == 0 ? buffer : "";
+}
+[[maybe_unused]] const char *ErrorText(const char *result, const char *) {
+    return result;
+}
+
+} // namespace
+
+AnsiString SysErrorMessage(unsigned code) {
+    char buffer[256] = {};
+    AnsiString text = ErrorText(strerror_r(static_cast<int>(code), buffer, sizeof buffer), buffer);
+    while (!text.empty() && (static_cast<unsigned char>(text.back()) < 0x21 || text.back() == '.'))
+        text.pop_back();
+    return text;
+}
+
+AnsiString GetCurrentDir() {
+    std::vector<char> buffer(256);
+    for (;;) {
+        if (::getcwd(buffer.data(), buffer.size()) != nullptr)
+            return AnsiString(buffer.data());
+        if (errno != ERANGE)
+            throw EOSError(static_cast<unsigned>(errno), SysErrorMessage(errno));
+        buffer.resize(buffer.size() * 2);
+    }
+}
+
+int MapDirectoryErrno(int err) {
+    switch (err) {
+    case ENOENT:
+        return 2;
+    case ENOTDIR:
+        return 3;
+    case EMFILE:
+        return 4;
+    case EACCES:
+    case EPERM:
+        return 5;
+    default:
+        return err;
+    }
+}
+
+void ChDir(const AnsiString &path) {
+    if (::chdir(path.c_str()) != 0)
+        throw EInOutError(MapDirectoryErrno(errno));
+}
+
+AnsiString ExeFileName() {
+    // The kernel's link already names the executable with every link on the way resolved.
+    std::vector<char> buffer(256);
+    for (;;) {
+        const ssize_t n = ::readlink("/proc/self/exe", buffer.data(), buffer.size());
+        if (n < 0)
+            throw EOSError(static_cast<unsigned>(errno), SysErrorMessage(errno));
+        if (static_cast<std::size_t>(n) < buffer.size())
+            return AnsiString(buffer.data(), static_cast<std::size_t>(n));
+        buffer.resize(buffer.size() * 2);
+    }
+}
+
+AnsiString ExeFolder() {
+    return ExtractFilePath(ExeFileName());
+}
+
+AnsiString ExpandFileNameFrom(const AnsiString &path, const AnsiString &baseDir) {
+    // An empty name names nothing, as the Windows expansion answers it.
+    if (path.empty())
+        return AnsiString();
+    AnsiString joined;
+    if (path[0] == '/')
+        joined = path;
+    else if (!baseDir.empty() && baseDir[0] == '/')
+        joined = baseDir + "/" + path;
+    else
+        joined = GetCurrentDir() + "/" + baseDir + "/" + path;
+
+    // Purely by the text: a link followed by ".." is not resolved, as on Windows.
+    std::vector<AnsiString> parts;
+    std::size_t i = 0;
+    while (i <= joined.size()) {
+        std::size_t end = joined.find('/', i);
+        if (end == AnsiString::npos)
+            end = joined.size();
+        const AnsiString part = joined.substr(i, end - i);
+        if (part == "..") {
+            if (!parts.empty())
+                parts.pop_back();
+        } else if (!part.empty() && part != ".") {
+            parts.push_back(part);
+        }
+        i = end + 1;
+    }
+    if (parts.empty())
+        return "/";
+    AnsiString result;
+    for (const AnsiString &part : parts)
+        result += "/" + part;
+    return result;
+}
+
+AnsiString ExpandFileName(const AnsiString &path) {
+    if (!path.empty() && path[0] == '/')
+        return ExpandFileNameFrom(path, "/");
+    return ExpandFileNameFrom(path, GetCurrentDir());
+}
+
+bool FileExists(const AnsiString &path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+}
+
+bool DirectoryExists(const AnsiString &path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
