@@ -1,0 +1,254 @@
+// Character-wise stepping in the three code-page kinds, and the path and text helpers built on
+// it. Code page 932 is tested on every build: its trail bytes include "\" and the letters A-Z.
+#include "rtl/AnsiStrings.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr auto Sjis = TCodePageKind::Dbcs932;
+constexpr auto Utf8 = TCodePageKind::Utf8;
+constexpr auto Single = TCodePageKind::SingleByte;
+constexpr auto npos = AnsiString::npos;
+
+// Shift-JIS characters whose second byte is "\" (0x5C) or a capital letter.
+const AnsiString Hyo = "\x95\x5C";     // 表
+const AnsiString So = "\x83\x5C";      // ソ
+const AnsiString A = "\x83\x41";       // ア: trail byte "A"
+const AnsiString Ze = "\x83\x5A";      // ゼ: trail byte "Z"
+const AnsiString FullDot = "\x81\x44"; // ．: a full-width dot
+const AnsiString AUml = "\xC3\x84";    // Ä in UTF-8
+
+TEST(CodePage, LeadBytesOf932AreExactlyTheTwoRanges) {
+    for (int b = 0; b < 256; ++b) {
+        SCOPED_TRACE(b);
+        const bool lead = (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
+        EXPECT_EQ(IsLeadByte(static_cast<unsigned char>(b), Sjis), lead);
+        EXPECT_FALSE(IsLeadByte(static_cast<unsigned char>(b), Single));
+    }
+}
+
+TEST(CodePage, CharLength) {
+    struct Case {
+        AnsiString s;
+        std::size_t index;
+        TCodePageKind kind;
+        std::size_t expected;
+    };
+    const Case cases[] = {
+        {Hyo, 0, Sjis, 2},
+        {Hyo, 0, Single, 1},
+        {"a" + Hyo, 0, Sjis, 1},
+        {"\x95", 0, Sjis, 1},             // lead byte cut off by the end
+        {"\xB1", 0, Sjis, 1},             // half-width katakana is one byte
+        {"\xE3\x81\x82", 0, Utf8, 3},     // あ
+        {"\xE3\x81", 0, Utf8, 2},         // clamped at the end
+        {"\xC3\xA4", 0, Utf8, 2},         // ä
+        {"\xF0\x9F\x98\x80", 0, Utf8, 4}, // an emoji
+        {"\x80", 0, Utf8, 1},             // a stray continuation byte
+        {"ab", 5, Utf8, 1},               // past the end
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.s) + " at " + std::to_string(c.index));
+        EXPECT_EQ(CharLength(c.s, c.index, c.kind), c.expected);
+    }
+}
+
+TEST(CodePage, LastDelimiterNeverStopsOnATrailByte) {
+    struct Case {
+        AnsiString delimiters;
+        AnsiString s;
+        TCodePageKind kind;
+        std::size_t expected;
+    };
+    const Case cases[] = {
+        {"\\", "C:\\" + Hyo, Sjis, 2},
+        {"\\", "C:\\" + Hyo, Single, 4}, // the same bytes read byte-wise: the trail is taken
+        {"\\:", Hyo, Sjis, npos},
+        {"\\:", "C:" + Hyo + So, Sjis, 1},
+        {"\\", "a\\" + So + So, Sjis, 1},
+        {"\\.", "x." + Hyo, Sjis, 1},
+        {"\\.", "x" + Hyo + ".", Sjis, 3},
+        {"/", "a/\xC3\xA4/b", Utf8, 4},
+        {"/", "", Utf8, npos},
+        {"\\", "ab\x95", Sjis, npos},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.s));
+        EXPECT_EQ(LastDelimiter(c.delimiters, c.s, c.kind), c.expected);
+    }
+}
+
+TEST(CodePage, FindCharFromStepsByCharacters) {
+    struct Case {
+        char c;
+        AnsiString s;
+        std::size_t from;
+        TCodePageKind kind;
+        std::size_t expected;
+    };
+    const Case cases[] = {
+        {'\\', Hyo + "\\", 0, Sjis, 2}, {'\\', Hyo + "\\", 0, Single, 1},
+        {'\\', "a\\b\\c", 2, Sjis, 3},  {'\\', "a\\b\\c", 4, Sjis, npos},
+        {'\\', So + So, 0, Sjis, npos}, {'/', "\xE3\x81\x82/", 0, Utf8, 3},
+        {'x', "abc", 10, Utf8, npos},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.s) + " from " + std::to_string(c.from));
+        EXPECT_EQ(FindCharFrom(c.c, c.s, c.from, c.kind), c.expected);
+    }
+}
+
+TEST(Text, LowerAsciiKeepsDoubleByteCharactersWhole) {
+    struct Case {
+        AnsiString s;
+        TCodePageKind kind;
+        AnsiString expected;
+    };
+    const Case cases[] = {
+        {"CD C:\\DIR", Sjis, "cd c:\\dir"},
+        {"@[`{AZaz", Sjis, "@[`{azaz"},
+        {A + "BC", Sjis, A + "bc"},
+        {"CD " + Ze + A + "X", Sjis, "cd " + Ze + A + "x"},
+        {A, Single, "\x83\x61"}, // byte-wise the trail is a letter
+        {"\xB1Q", Sjis, "\xB1q"},
+        {AUml + "B", Utf8, AUml + "b"},
+        {"", Utf8, ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.s));
+        EXPECT_EQ(LowerAscii(c.s, c.kind), c.expected);
+    }
+}
+
+TEST(Text, TrimControlDropsBytesUpToBlank) {
+    struct Case {
+        AnsiString s;
+        AnsiString expected;
+    };
+    const Case cases[] = {
+        {" \t\r\ncls \x01", "cls"},
+        {"a b", "a b"},
+        {"  ", ""},
+        {"", ""},
+        {"!x!", "!x!"},
+        {"\x81\x40x\x81\x40", "\x81\x40x\x81\x40"}, // a full-width blank is not a control byte
+        {AnsiString("\0a\0", 3), "a"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.s));
+        EXPECT_EQ(TrimControl(c.s), c.expected);
+    }
+}
+
+TEST(Text, ErrorDisplayTextAddsDotAfterCharactersSortingAfterIt) {
+    struct Case {
+        AnsiString message;
+        TCodePageKind kind;
+        AnsiString expected;
+    };
+    const Case cases[] = {
+        {"", Utf8, ""},
+        {"abc", Utf8, "abc."},
+        {"abc.", Utf8, "abc."},
+        {"abc-", Utf8, "abc-"}, // 0x2D sorts before "."
+        {"abc,", Utf8, "abc,"},
+        {"abc!", Utf8, "abc!"},
+        {"abc/", Utf8, "abc/."}, // 0x2F sorts after it
+        {"abc0", Utf8, "abc0."},
+        {"x\r\n", Utf8, "x\r\n"},
+        {"x ", Utf8, "x "},
+        {"ファイルが見つかりません", Utf8, "ファイルが見つかりません."},
+        {"I/O エラー (5)", Utf8, "I/O エラー (5)"},
+        {"\x82\xF1", Sjis, "\x82\xF1."},   // ん
+        {"a\x81\x42", Sjis, "a\x81\x42."}, // 。 is double-byte and counts as after "."
+        {"\xB1", Sjis, "\xB1."},           // half-width katakana, single byte above 0x2E
+        {"\xC3\xA4", Utf8, "\xC3\xA4."},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.message));
+        EXPECT_EQ(ErrorDisplayText(c.message, c.kind), c.expected);
+    }
+}
+
+TEST(Paths, ExtractFilePath) {
+    struct Case {
+        AnsiString path;
+        AnsiString delimiters;
+        TCodePageKind kind;
+        AnsiString expected;
+    };
+    const Case cases[] = {
+        {"C:\\dir\\file.txt", "\\:", Sjis, "C:\\dir\\"},
+        {"C:\\dir\\" + Hyo, "\\:", Sjis, "C:\\dir\\"},
+        {"C:\\dir\\" + Hyo, "\\:", Single, "C:\\dir\\" + Hyo},
+        {"C:file", "\\:", Sjis, "C:"},
+        {"name", "\\:", Sjis, ""},
+        {"/usr/bin/quellun", "/", Utf8, "/usr/bin/"},
+        {"/", "/", Utf8, "/"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.path));
+        EXPECT_EQ(ExtractFilePath(c.path, c.delimiters, c.kind), c.expected);
+    }
+}
+
+// The three extension helpers on one table: the settings name (".ini" replacing or appended)
+// and the save name (".txt" only when there is no extension at all).
+TEST(Paths, ExtensionRules) {
+    struct Case {
+        AnsiString path;
+        AnsiString delimiters;
+        TCodePageKind kind;
+        AnsiString ext;      // ExtractFileExt
+        AnsiString settings; // ChangeFileExt(".ini")
+        AnsiString save;     // DefaultFileExt(".txt")
+    };
+    const Case cases[] = {
+        {"C:\\work\\result", "\\:", Sjis, "", "C:\\work\\result.ini", "C:\\work\\result.txt"},
+        {"C:\\work\\result.log", "\\:", Sjis, ".log", "C:\\work\\result.ini",
+         "C:\\work\\result.log"},
+        {"C:\\work\\result.", "\\:", Sjis, ".", "C:\\work\\result.ini", "C:\\work\\result."},
+        {"C:\\ver1.2\\out", "\\:", Sjis, "", "C:\\ver1.2\\out.ini", "C:\\ver1.2\\out.txt"},
+        {"C:\\x\\" + Hyo, "\\:", Sjis, "", "C:\\x\\" + Hyo + ".ini", "C:\\x\\" + Hyo + ".txt"},
+        {"C:\\a.b" + Hyo, "\\:", Sjis, ".b" + Hyo, "C:\\a.ini", "C:\\a.b" + Hyo},
+        // Byte-wise, the trail "\" of 表 would end the folder part and hide the extension.
+        {"C:\\a.b" + Hyo, "\\:", Single, "", "C:\\a.b" + Hyo + ".ini", "C:\\a.b" + Hyo + ".txt"},
+        // A full-width dot is no extension.
+        {"C:\\a\\b" + FullDot + "c", "\\:", Sjis, "", "C:\\a\\b" + FullDot + "c.ini",
+         "C:\\a\\b" + FullDot + "c.txt"},
+        {"C:a.b.c", "\\:", Sjis, ".c", "C:a.b.ini", "C:a.b.c"},
+        {"C:.\\x", "\\:", Sjis, "", "C:.\\x.ini", "C:.\\x.txt"},
+        {"/usr/bin/quellun", "/", Utf8, "", "/usr/bin/quellun.ini", "/usr/bin/quellun.txt"},
+        {"/opt/q.1/quellun", "/", Utf8, "", "/opt/q.1/quellun.ini", "/opt/q.1/quellun.txt"},
+        {"/opt/quellun.bin", "/", Utf8, ".bin", "/opt/quellun.ini", "/opt/quellun.bin"},
+        {"/home/u/.hidden", "/", Utf8, ".hidden", "/home/u/.ini", "/home/u/.hidden"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.path));
+        EXPECT_EQ(ExtractFileExt(c.path, c.delimiters, c.kind), c.ext);
+        EXPECT_EQ(ChangeFileExt(c.path, ".ini", c.delimiters, c.kind), c.settings);
+        EXPECT_EQ(DefaultFileExt(c.path, ".txt", c.delimiters, c.kind), c.save);
+    }
+}
+
+TEST(Platform, LinuxConventions) {
+    EXPECT_EQ(SystemCodePageKind(), TCodePageKind::Utf8);
+    EXPECT_EQ(PathDelimiters(), "/");
+    EXPECT_EQ(PathDelim(), '/');
+    EXPECT_EQ(LineBreak(), "\n");
+    // The defaults follow the platform.
+    EXPECT_EQ(ChangeFileExt("/a.b/c", ".ini"), "/a.b/c.ini");
+    EXPECT_EQ(LowerAscii("\xC3\x84Q"), "\xC3\x84q");
+}
+
+TEST(Text, FormatOfAnyLength) {
+    EXPECT_EQ(Format("%d-%s", -5, "a"), "-5-a");
+    EXPECT_EQ(Format("%s", ""), "");
+    const AnsiString longText(100000, 'x');
+    const AnsiString formatted = Format("[%s]", longText.c_str());
+    ASSERT_EQ(formatted.size(), longText.size() + 2);
+    EXPECT_EQ(formatted, "[" + longText + "]");
+}
+
+} // namespace

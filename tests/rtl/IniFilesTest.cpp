@@ -1,0 +1,382 @@
+// The profile rules on text (reading, replacing in place, adding keys and sections), the integer
+// reading rule, and TIniFile on real files in a temporary folder.
+#include "rtl/IniFiles.h"
+#include "TempDir.h"
+#include "rtl/SysUtils.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+namespace {
+
+constexpr auto Sjis = TCodePageKind::Dbcs932;
+constexpr auto Utf8 = TCodePageKind::Utf8;
+
+void WriteFile(const AnsiString &path, const AnsiString &content) {
+    std::ofstream out(path, std::ios::binary);
+    out << content;
+    ASSERT_TRUE(out.good()) << path;
+}
+
+AnsiString ReadFile(const AnsiString &path) {
+    std::ifstream in(path, std::ios::binary);
+    return AnsiString(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+TEST(TryStrToInt, DecimalAndHexadecimalForms) {
+    struct Case {
+        AnsiString s;
+        bool ok;
+        int value;
+    };
+    const Case cases[] = {
+        {"0", true, 0},
+        {"123", true, 123},
+        {"  900", true, 900},
+        {"+5", true, 5},
+        {"-20", true, -20},
+        {"0001", true, 1},
+        {"2147483647", true, INT_MAX},
+        {"-2147483648", true, INT_MIN},
+        {"000000000000002147483647", true, INT_MAX},
+        {"2147483648", false, 0},
+        {"-2147483649", false, 0},
+        {"99999999999999999999", false, 0},
+        {"0x320", true, 800},
+        {"0X320", true, 800},
+        {"$320", true, 800},
+        {"x320", true, 800},
+        {"X320", true, 800},
+        {"$ff", true, 255},
+        {"  $aB", true, 0xAB},
+        {"$FFFFFFFF", true, -1},
+        {"$80000000", true, INT_MIN},
+        {"$7FFFFFFF", true, INT_MAX},
+        {"$00000000FF", true, 255},
+        {"-$10", true, 16}, // a sign before the prefix is ignored
+        {"+0x10", true, 16},
+        {"-0xFFFFFFFF", true, -1},
+        {"$100000000", false, 0},
+        {"$", false, 0},
+        {"0x", false, 0},
+        {"x", false, 0},
+        {"$G", false, 0},
+        {"0x-1", false, 0},
+        {"", false, 0},
+        {" ", false, 0},
+        {"+", false, 0},
+        {"-", false, 0},
+        {"700px", false, 0},
+        {"12 ", false, 0},
+        {"- 5", false, 0},
+        {"--1", false, 0},
+        {"+-1", false, 0},
+        {"1e3", false, 0},
+        {"\t5", false, 0},
+        {"yes", false, 0},
+        {"true", false, 0},
+        {"$ 1", false, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.s));
+        int value = 12345;
+        EXPECT_EQ(TryStrToInt(c.s, value), c.ok);
+        EXPECT_EQ(value, c.ok ? c.value : 12345);
+    }
+}
+
+const AnsiString Sample = "; settings\r\n"
+                          "[Form]\r\n"
+                          "Top=10\r\n"
+                          "  Left  =  20  \r\n"
+                          "Height=\"700\"\r\n"
+                          "Width='800'\r\n"
+                          "q1=\"x'\r\n"
+                          "q2=\"\"\r\n"
+                          "q3=\"\r\n"
+                          "q4= \" a \" \r\n"
+                          "eq=a=b\r\n"
+                          "empty=\r\n"
+                          "bare\r\n"
+                          "=nokey\r\n"
+                          "[menu]\r\n"
+                          "CmdSave=1\r\n";
+
+TEST(Profile, GetStringReadingRules) {
+    struct Case {
+        AnsiString text;
+        AnsiString section;
+        AnsiString key;
+        std::optional<AnsiString> expected;
+    };
+    const Case cases[] = {
+        {Sample, "Form", "Top", "10"},
+        {Sample, "form", "TOP", "10"},
+        {Sample, " Form ", " Top ", "10"},
+        {Sample, "Form", "Left", "20"},
+        {Sample, "Form", "Height", "700"},
+        {Sample, "Form", "Width", "800"},
+        {Sample, "Form", "q1", "\"x'"}, // quotes that do not match stay
+        {Sample, "Form", "q2", ""},
+        {Sample, "Form", "q3", "\""},
+        {Sample, "Form", "q4", " a "},
+        {Sample, "Form", "eq", "a=b"},
+        {Sample, "Form", "empty", ""},
+        {Sample, "Form", "bare", std::nullopt},
+        {Sample, "Form", "", std::nullopt},
+        {Sample, "Form", "CmdSave", std::nullopt},
+        {Sample, "MENU", "cmdsave", "1"},
+        {Sample, "menu", "Top", std::nullopt},
+        {Sample, "option", "Auto", std::nullopt},
+        {"", "a", "k", std::nullopt},
+        {"[a]\nk=1\nj=2", "a", "j", "2"},
+        {"[a]\rk=1\rj=2\r", "a", "j", "2"},
+        {"[a]\n\rk=1\r\n", "a", "k", "1"},
+        {"k=0\n[a]\nk=1\n", "a", "k", "1"},
+        {"[a]\nk=1\nk=2\n[A]\nk=3\nm=4\n", "a", "k", "1"},
+        {"[a]\nk=1\nk=2\n[A]\nk=3\nm=4\n", "A", "m", "4"},
+        {"[ a ] trailing\nk=v\n", "a", "k", "v"},
+        {"[a\nk=v\n", "a", "k", "v"},
+        {"\t[a]\t\n\tk\t=\tv\t\n", "a", "k", "v"},
+        {"[a]\nk='v\"\n", "a", "k", "'v\""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.text) + " " + c.section + "/" + c.key);
+        EXPECT_EQ(Profile::GetString(c.text, c.section, c.key, Utf8), c.expected);
+    }
+}
+
+// In code page 932 a "]" may be the second byte of a character, and a trail byte in A-Z is not a
+// letter to be matched without case.
+TEST(Profile, DoubleByteNamesAreReadCharacterWise) {
+    const AnsiString zo = "\x83\x5D"; // ゾ: second byte "]"
+    const AnsiString a = "\x83\x41";  // ア: second byte "A"
+    const AnsiString text = "[" + zo + "]\r\n" + a + "=1\r\n";
+    EXPECT_EQ(Profile::GetString(text, zo, a, Sjis), "1");
+    EXPECT_EQ(Profile::GetString(text, zo, "\x83\x61", Sjis), std::nullopt);
+    // Read byte-wise the section would end at the trail byte and carry another name.
+    EXPECT_EQ(Profile::GetString(text, zo, a, TCodePageKind::SingleByte), std::nullopt);
+    EXPECT_EQ(Profile::GetString(text, "\x83", a, TCodePageKind::SingleByte), "1");
+
+    const AnsiString written = Profile::SetString(text, zo, "k" + a, "v", "\r\n", Sjis);
+    EXPECT_EQ(written, text + "k" + a + "=v\r\n");
+}
+
+TEST(Profile, SetStringPlacesTheLine) {
+    struct Case {
+        const char *what;
+        AnsiString text;
+        AnsiString section;
+        AnsiString key;
+        AnsiString value;
+        AnsiString lineBreak;
+        AnsiString expected;
+    };
+    const Case cases[] = {
+        {"new file", "", "Form", "Top", "10", "\r\n", "[Form]\r\nTop=10\r\n"},
+        {"replace in place, foreign lines kept",
+         "; c\r\n[Form]\r\nTop=1\r\nOther=x\r\n[Foreign]\r\nTop=5\r\n", "Form", "Top", "2", "\r\n",
+         "; c\r\n[Form]\r\nTop=2\r\nOther=x\r\n[Foreign]\r\nTop=5\r\n"},
+        {"replace keeps the line's own break", "[a]\nk=1\r\nj=2\n", "a", "k", "9", "\n",
+         "[a]\nk=9\r\nj=2\n"},
+        {"replace a line without break", "[a]\nk=1", "a", "k", "22", "\n", "[a]\nk=22"},
+        {"names matched without case", "[FORM]\n  TOP = old \n", "Form", "Top", "new", "\n",
+         "[FORM]\nTOP=new\n"},
+        {"add after the last key, before blank lines", "[a]\r\nk=1\r\n\r\n[b]\r\nm=2\r\n", "a", "j",
+         "3", "\r\n", "[a]\r\nk=1\r\nj=3\r\n\r\n[b]\r\nm=2\r\n"},
+        {"add before a comment leading into the next section", "[a]\nk=1\n; about b\n[b]\n", "a",
+         "j", "2", "\n", "[a]\nk=1\nj=2\n; about b\n[b]\n"},
+        {"add to a section without keys", "[a]\n\n[b]\n", "a", "k", "1", "\n", "[a]\nk=1\n\n[b]\n"},
+        {"add after a last line without break", "[a]\nk=1", "a", "j", "2", "\n", "[a]\nk=1\nj=2\n"},
+        {"add to the first of two sections", "[a]\nk=1\n[b]\n[A]\nm=2\n", "a", "n", "4", "\n",
+         "[a]\nk=1\nn=4\n[b]\n[A]\nm=2\n"},
+        {"replace in the second of two sections", "[a]\nk=1\n[b]\n[A]\nm=2\n", "A", "m", "3", "\n",
+         "[a]\nk=1\n[b]\n[A]\nm=3\n"},
+        {"add section to text without final break", "[a]\nk=1", "b", "m", "2", "\n",
+         "[a]\nk=1\n[b]\nm=2\n"},
+        {"add section after CR", "[a]\rk=1\r", "b", "m", "2", "\n", "[a]\rk=1\r[b]\nm=2\n"},
+        {"same key in another section is not touched", "[b]\nk=1\n", "a", "k", "2", "\r\n",
+         "[b]\nk=1\n[a]\r\nk=2\r\n"},
+        {"blanks kept by quoting", "", "a", "k", " padded ", "\n", "[a]\nk=\" padded \"\n"},
+        {"quotes kept by quoting", "", "a", "k", "\"q\"", "\n", "[a]\nk=\"\"q\"\"\n"},
+        {"single quotes kept by quoting", "", "a", "k", "'x'", "\n", "[a]\nk=\"'x'\"\n"},
+        {"a lone quote needs none", "", "a", "k", "'x", "\n", "[a]\nk='x\n"},
+        {"empty value", "", "a", "k", "", "\n", "[a]\nk=\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(Profile::SetString(c.text, c.section, c.key, c.value, c.lineBreak, Utf8),
+                  c.expected);
+    }
+}
+
+// Whatever is written reads back exactly, and every other key keeps its value.
+TEST(Profile, ReadsBackWhatItWrites) {
+    const AnsiString texts[] = {"", Sample, "[a]\rx=1\r[b]\ry=2", "[Form]\nTop=\" 5 \"\n"};
+    const AnsiString values[] = {"",   "1",  "-20", " x",   "x ",        "\t",  "\"q\"", "'",
+                                 "\"", "''", "a=b", "日本", "$FFFFFFFF", "[x]", "; no"};
+    const std::pair<AnsiString, AnsiString> others[] = {
+        {"Form", "Top"}, {"Form", "Left"}, {"menu", "CmdSave"}, {"a", "x"}, {"b", "y"}};
+    for (const AnsiString &text : texts) {
+        for (const AnsiString &value : values) {
+            SCOPED_TRACE(testing::PrintToString(text) + " <- " + testing::PrintToString(value));
+            const AnsiString written = Profile::SetString(text, "Form", "Top", value, "\r\n");
+            EXPECT_EQ(Profile::GetString(written, "Form", "Top"), value);
+            for (const auto &[section, key] : others) {
+                if (section == "Form" && key == "Top")
+                    continue;
+                EXPECT_EQ(Profile::GetString(written, section, key),
+                          Profile::GetString(text, section, key))
+                    << section << "/" << key;
+            }
+            // Writing the same again changes nothing.
+            EXPECT_EQ(Profile::SetString(written, "form", "top", value, "\r\n"), written);
+        }
+    }
+}
+
+TEST(IniFile, MissingFileGivesDefaults) {
+    TempDir dir;
+    const TIniFile ini(dir / "none.ini");
+    EXPECT_EQ(ini.FileName(), dir / "none.ini");
+    EXPECT_EQ(ini.ReadString("Form", "Top", "def"), "def");
+    EXPECT_EQ(ini.ReadInteger("Form", "Height", 600), 600);
+    EXPECT_TRUE(ini.ReadBool("menu", "CmdSave", true));
+    EXPECT_FALSE(ini.ReadBool("menu", "AddLoad", false));
+    EXPECT_FALSE(FileExists(dir / "none.ini"));
+
+    // A folder in place of the file cannot be read either.
+    ::mkdir((dir / "folder.ini").c_str(), 0755);
+    const TIniFile folder(dir / "folder.ini");
+    EXPECT_EQ(folder.ReadInteger("Form", "Width", 800), 800);
+}
+
+TEST(IniFile, NewFileHoldsTheValuesInWritingOrder) {
+    TempDir dir;
+    const AnsiString path = dir / "quellun.ini";
+    {
+        TIniFile ini(path);
+        ini.WriteInteger("Form", "Top", -20);
+        ini.WriteInteger("Form", "Left", 0);
+        ini.WriteInteger("Form", "Height", 600);
+        ini.WriteInteger("Form", "Width", 800);
+        ini.WriteBool("menu", "CmdSave", true);
+        ini.WriteBool("menu", "DefaultLoad", true);
+        ini.WriteBool("menu", "AddLoad", false);
+        ini.WriteBool("option", "WardWrap", false);
+        ini.WriteBool("option", "Auto", true);
+        ini.UpdateFile();
+    }
+    EXPECT_EQ(ReadFile(path), "[Form]\nTop=-20\nLeft=0\nHeight=600\nWidth=800\n"
+                              "[menu]\nCmdSave=1\nDefaultLoad=1\nAddLoad=0\n"
+                              "[option]\nWardWrap=0\nAuto=1\n");
+    const TIniFile ini(path);
+    EXPECT_EQ(ini.ReadInteger("Form", "Top", 0), -20);
+    EXPECT_EQ(ini.ReadInteger("Form", "Width", 0), 800);
+    EXPECT_TRUE(ini.ReadBool("option", "Auto", false));
+    EXPECT_FALSE(ini.ReadBool("menu", "AddLoad", true));
+    EXPECT_EQ(ini.ReadInteger("Form", "Left", 7), 0);
+}
+
+TEST(IniFile, WritingKeepsForeignLinesAndLineBreaks) {
+    TempDir dir;
+    const AnsiString path = dir / "q.ini";
+    WriteFile(path, "; mine\r\n[Form]\r\nTop=1\r\nMine=keep\r\n\r\n[User]\r\nx=y\r\n");
+    TIniFile ini(path);
+    ini.WriteInteger("form", "top", 5);
+    ini.WriteInteger("Form", "Left", 6);
+    ini.WriteBool("option", "Auto", false);
+    EXPECT_EQ(ReadFile(path), "; mine\r\n[Form]\r\nTop=5\r\nMine=keep\r\nLeft=6\n\r\n"
+                              "[User]\r\nx=y\r\n[option]\nAuto=0\n");
+    EXPECT_EQ(ini.ReadString("User", "x", ""), "y");
+}
+
+TEST(IniFile, ReadingRulesOnARealFile) {
+    TempDir dir;
+    const AnsiString path = dir / "q.ini";
+    WriteFile(path, "[Form]\rWidth=0x320\rHeight=700px\rLeft=  900\rTop=-20\r"
+                    "[menu]\nCmdSave=2\nDefaultLoad=-1\nAddLoad=yes\nx=yes\nz=0\n"
+                    "[option]\r\nWardWrap=1\r\nAuto=$FFFFFFFF\r\n");
+    const TIniFile ini(path);
+    struct Case {
+        AnsiString section;
+        AnsiString key;
+        int def;
+        int expected;
+    };
+    const Case ints[] = {
+        {"Form", "Width", 800, 800}, {"Form", "Height", 600, 600}, {"Form", "Left", 0, 900},
+        {"Form", "Top", 0, -20},     {"option", "Auto", 0, -1},    {"menu", "missing", 3, 3},
+    };
+    for (const Case &c : ints) {
+        SCOPED_TRACE(c.key);
+        EXPECT_EQ(ini.ReadInteger(c.section, c.key, c.def), c.expected);
+    }
+    struct BoolCase {
+        AnsiString key;
+        bool def;
+        bool expected;
+    };
+    const BoolCase bools[] = {
+        {"CmdSave", false, true}, {"DefaultLoad", false, true}, {"AddLoad", false, false},
+        {"x", true, true},        {"z", true, false},           {"missing", true, true},
+    };
+    for (const BoolCase &c : bools) {
+        SCOPED_TRACE(c.key);
+        EXPECT_EQ(ini.ReadBool("menu", c.key, c.def), c.expected);
+    }
+    EXPECT_TRUE(ini.ReadBool("option", "WardWrap", false));
+}
+
+TEST(IniFile, AtMost2047BytesOfAValue) {
+    TempDir dir;
+    const AnsiString path = dir / "long.ini";
+    struct Case {
+        std::size_t length;
+        std::size_t read;
+    };
+    const Case cases[] = {{2046, 2046}, {2047, 2047}, {2048, 2047}, {5000, 2047}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.length);
+        AnsiString value;
+        for (std::size_t i = 0; i < c.length; ++i)
+            value += static_cast<char>('a' + i % 26);
+        WriteFile(path, "[s]\r\nk=" + value + "\r\nafter=1\r\n");
+        const TIniFile ini(path);
+        EXPECT_EQ(ini.ReadString("s", "k", "def"), value.substr(0, c.read));
+        EXPECT_EQ(ini.ReadInteger("s", "after", 0), 1);
+    }
+    // A number of 2048 digits loses its last one: 2047 zeros and a 7 read as 0.
+    WriteFile(path, "[s]\nk=" + AnsiString(2047, '0') + "7\n");
+    EXPECT_EQ(TIniFile(path).ReadInteger("s", "k", 5), 0);
+}
+
+// The CI runs as root, for whom permission bits are no obstacle; a file that cannot be written
+// is made by placing it in a folder that does not exist, or by a folder standing in its place.
+TEST(IniFile, UnwritableFileRaisesAndStaysAsItWas) {
+    TempDir dir;
+    const AnsiString inMissingFolder = dir / "missing/q.ini";
+    TIniFile a(inMissingFolder);
+    try {
+        a.WriteInteger("Form", "Top", 1);
+        ADD_FAILURE() << "no error";
+    } catch (const Exception &e) {
+        EXPECT_EQ(e.Message(), "ファイル " + inMissingFolder + " を作成できません");
+    }
+    EXPECT_FALSE(DirectoryExists(dir / "missing"));
+
+    const AnsiString folder = dir / "folder.ini";
+    ::mkdir(folder.c_str(), 0755);
+    WriteFile(folder + "/inside", "x");
+    TIniFile b(folder);
+    EXPECT_THROW(b.WriteString("Form", "Top", "1"), Exception);
+    EXPECT_THROW(b.WriteBool("menu", "CmdSave", true), Exception);
+    EXPECT_TRUE(DirectoryExists(folder));
+    EXPECT_EQ(ReadFile(folder + "/inside"), "x");
+}
+
+} // namespace

@@ -1,0 +1,248 @@
+// Exceptions and their messages, the current directory, the executable's path, path expansion,
+// and file checks, all against the real file system.
+#include "rtl/SysUtils.h"
+#include "TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+#include <unistd.h>
+
+namespace {
+
+// Puts the process's directory back however a test leaves it.
+class CwdGuard {
+public:
+    CwdGuard() : FSaved(GetCurrentDir()) {}
+    ~CwdGuard() { EXPECT_EQ(::chdir(FSaved.c_str()), 0); }
+    CwdGuard(const CwdGuard &) = delete;
+    CwdGuard &operator=(const CwdGuard &) = delete;
+
+private:
+    AnsiString FSaved;
+};
+
+void WriteFile(const AnsiString &path, const AnsiString &content) {
+    std::ofstream out(path, std::ios::binary);
+    out << content;
+    ASSERT_TRUE(out.good()) << path;
+}
+
+AnsiString RealPath(const AnsiString &path) {
+    return std::filesystem::canonical(path).string();
+}
+
+TEST(Exceptions, InOutErrorMessageForEveryCode) {
+    struct Case {
+        int code;
+        AnsiString message;
+    };
+    const Case cases[] = {
+        {2, "ファイルが見つかりません"},
+        {3, "不正なファイル名です"},
+        {4, "オープンしたファイルが多すぎます"},
+        {5, "ファイルへのアクセスが拒否されました"},
+        {100, "ファイルの末尾以降を読み込みました"},
+        {101, "ディスクがいっぱいです"},
+        {106, "入力値が数値ではありません"},
+        {0, "I/O エラー (0)"},
+        {1, "I/O エラー (1)"},
+        {40, "I/O エラー (40)"},
+        {102, "I/O エラー (102)"},
+        {-3, "I/O エラー (-3)"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.code);
+        EXPECT_EQ(InOutErrorMessage(c.code), c.message);
+        const EInOutError error(c.code);
+        EXPECT_EQ(error.ErrorCode, c.code);
+        EXPECT_EQ(error.Message(), c.message);
+        EXPECT_STREQ(error.what(), c.message.c_str());
+    }
+}
+
+TEST(Exceptions, FileErrorsNameThePath) {
+    EXPECT_EQ(EFCreateError("/tmp/a b/cmdList.ini").Message(),
+              "ファイル /tmp/a b/cmdList.ini を作成できません");
+    EXPECT_EQ(EFOpenError("/x/default.ini").Message(), "ファイル /x/default.ini は開けません");
+    EXPECT_EQ(EWriteError().Message(), "ストリームへの書き込みエラー");
+    EXPECT_EQ(EStringListError().Message(), "行を挿入できません");
+    EXPECT_EQ(EOSError(0, "x").Message(), "OS 機能呼び出しの失敗");
+    EXPECT_EQ(EOSError(2, "No such file").Message(), "システムエラー。コード：2.\r\nNo such file");
+}
+
+TEST(Directories, ErrnoMapsToIoCodes) {
+    struct Case {
+        int err;
+        int code;
+    };
+    const Case cases[] = {{ENOENT, 2},
+                          {ENOTDIR, 3},
+                          {EMFILE, 4},
+                          {EACCES, 5},
+                          {EPERM, 5},
+                          {ELOOP, ELOOP},
+                          {ENAMETOOLONG, ENAMETOOLONG},
+                          {EIO, EIO}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.err);
+        EXPECT_EQ(MapDirectoryErrno(c.err), c.code);
+    }
+}
+
+TEST(Directories, ChDirChangesTheProcessDirectory) {
+    CwdGuard guard;
+    TempDir dir;
+    ::mkdir((dir / "sub dir").c_str(), 0755);
+    ChDir(dir / "sub dir");
+    EXPECT_EQ(GetCurrentDir(), RealPath(dir / "sub dir"));
+    ChDir("..");
+    EXPECT_EQ(GetCurrentDir(), RealPath(dir.Path()));
+}
+
+// Each refusal raises the code's message and leaves the directory where it was.
+TEST(Directories, ChDirFailuresKeepTheDirectory) {
+    CwdGuard guard;
+    TempDir dir;
+    WriteFile(dir / "file.txt", "x");
+    ::symlink((dir / "loop2").c_str(), (dir / "loop1").c_str());
+    ::symlink((dir / "loop1").c_str(), (dir / "loop2").c_str());
+    ::mkdir((dir / "start").c_str(), 0755);
+    ChDir(dir / "start");
+    const AnsiString before = GetCurrentDir();
+
+    struct Case {
+        AnsiString path;
+        int code;
+        AnsiString message;
+    };
+    const Case cases[] = {
+        {dir / "missing", 2, "ファイルが見つかりません"},
+        {"", 2, "ファイルが見つかりません"},
+        {dir / "file.txt", 3, "不正なファイル名です"},
+        {dir / "file.txt/below", 3, "不正なファイル名です"},
+        {dir / "loop1", ELOOP, Format("I/O エラー (%d)", ELOOP)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.path);
+        try {
+            ChDir(c.path);
+            ADD_FAILURE() << "no error";
+        } catch (const EInOutError &e) {
+            EXPECT_EQ(e.ErrorCode, c.code);
+            EXPECT_EQ(e.Message(), c.message);
+        }
+        EXPECT_EQ(GetCurrentDir(), before);
+    }
+}
+
+TEST(Directories, GetCurrentDirOfAnyLength) {
+    CwdGuard guard;
+    TempDir dir;
+    AnsiString deep = dir.Path();
+    const AnsiString part(60, 'd');
+    for (int i = 0; i < 20; ++i) {
+        deep += "/" + part;
+        ASSERT_EQ(::mkdir(deep.c_str(), 0755), 0);
+    }
+    ChDir(deep);
+    const AnsiString cwd = GetCurrentDir();
+    EXPECT_GT(cwd.size(), 1200u);
+    EXPECT_EQ(cwd, RealPath(deep));
+}
+
+TEST(ExecutablePath, NamesThisTestProgram) {
+    const AnsiString exe = ExeFileName();
+    ASSERT_FALSE(exe.empty());
+    EXPECT_EQ(exe[0], '/');
+    EXPECT_TRUE(FileExists(exe));
+    EXPECT_EQ(exe, RealPath(exe)); // links resolved
+    EXPECT_EQ(exe.substr(exe.rfind('/') + 1), "rtl_sysutils_test");
+    EXPECT_EQ(ExeFolder(), exe.substr(0, exe.rfind('/') + 1));
+    EXPECT_TRUE(DirectoryExists(ExeFolder()));
+}
+
+TEST(Expansion, ExpandFileNameFromIsTextual) {
+    struct Case {
+        AnsiString path;
+        AnsiString base;
+        AnsiString expected;
+    };
+    const Case cases[] = {
+        {"x", "/home/u", "/home/u/x"},
+        {"./x/./y", "/home/u", "/home/u/x/y"},
+        {"../x", "/home/u", "/home/x"},
+        {"../../../..", "/home/u", "/"},
+        {"a//b///c/", "/base", "/base/a/b/c"},
+        {"/abs/./p/../q", "/ignored", "/abs/q"},
+        {"/", "/base", "/"},
+        {"//", "/base", "/"},
+        {".", "/base/dir/", "/base/dir"},
+        {"..", "/base", "/"},
+        {"dir/", "/", "/dir"},
+        {"表/ソ.txt", "/日本", "/日本/表/ソ.txt"},
+        {"a/..b/c..", "/", "/a/..b/c.."},
+        {"", "/base", ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.path + " in " + c.base);
+        EXPECT_EQ(ExpandFileNameFrom(c.path, c.base), c.expected);
+    }
+}
+
+TEST(Expansion, ExpandFileNameUsesTheCurrentDirectoryAndKeepsLinks) {
+    CwdGuard guard;
+    TempDir dir;
+    ::mkdir((dir / "real").c_str(), 0755);
+    ::mkdir((dir / "real/inner").c_str(), 0755);
+    ::symlink((dir / "real/inner").c_str(), (dir / "link").c_str());
+    ChDir(dir.Path());
+    const AnsiString cwd = GetCurrentDir();
+    EXPECT_EQ(ExpandFileName("a/b"), cwd + "/a/b");
+    EXPECT_EQ(ExpandFileName("."), cwd);
+    // "link/.." is the folder holding the link, not the parent of the link's target.
+    EXPECT_EQ(ExpandFileName("link/../x"), cwd + "/x");
+    EXPECT_EQ(ExpandFileName("/p/../q/"), "/q");
+}
+
+TEST(FileChecks, FilesFoldersLinksAndMissingNames) {
+    TempDir dir;
+    WriteFile(dir / "file", "");
+    ::mkdir((dir / "folder").c_str(), 0755);
+    ::symlink((dir / "file").c_str(), (dir / "to-file").c_str());
+    ::symlink((dir / "folder").c_str(), (dir / "to-folder").c_str());
+    ::symlink((dir / "nothing").c_str(), (dir / "dangling").c_str());
+    struct Case {
+        AnsiString name;
+        bool file;
+        bool folder;
+    };
+    const Case cases[] = {
+        {"file", true, false},      {"folder", false, true},    {"to-file", true, false},
+        {"to-folder", false, true}, {"dangling", false, false}, {"missing", false, false},
+        {"file/", false, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(FileExists(dir / c.name), c.file);
+        EXPECT_EQ(DirectoryExists(dir / c.name), c.folder);
+    }
+}
+
+TEST(SysErrorMessage, SystemTextWithoutTrailingDotOrBlanks) {
+    EXPECT_EQ(SysErrorMessage(ENOENT), "No such file or directory");
+    for (int code = 1; code < 140; ++code) {
+        SCOPED_TRACE(code);
+        const AnsiString text = SysErrorMessage(static_cast<unsigned>(code));
+        ASSERT_FALSE(text.empty());
+        EXPECT_NE(text.back(), '.');
+        EXPECT_GT(static_cast<unsigned char>(text.back()), 0x20);
+        EXPECT_EQ(AnsiString(std::strerror(code)).rfind(text, 0), 0u);
+    }
+}
+
+} // namespace
