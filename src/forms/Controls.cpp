@@ -1,6 +1,7 @@
 // The toolkit-independent part of the component framework: ownership, notices, states and
 // the message path of a control. The native windows are the backend's (qt/, win32/).
 #include "Controls.h"
+#include "Forms.h"
 
 #include <algorithm>
 
@@ -20,6 +21,10 @@ TComponent::~TComponent() {
         FOwner->RemoveComponent(this);
     // The newest first, so that a component never outlives one created before it by the same
     // owner. Each one removes itself from the list as it goes.
+    DestroyComponents();
+}
+
+void TComponent::DestroyComponents() {
     while (!FComponents.empty()) {
         TComponent *c = FComponents.back();
         delete c;
@@ -69,7 +74,10 @@ TControl::TControl(TComponent *AOwner) : TComponent(AOwner) {
     WindowProc = [this](TMessage &m) { WndProc(m); };
 }
 
-TControl::~TControl() = default;
+TControl::~TControl() {
+    if (FParent)
+        FParent->RemoveControl(this);
+}
 
 void TControl::WndProc(TMessage &) {}
 
@@ -78,4 +86,236 @@ LRESULT TControl::Perform(UINT Msg, WPARAM WParam, LPARAM LParam) {
     if (WindowProc)
         WindowProc(m);
     return m.Result;
+}
+
+void TControl::SetParent(TWinControl *parent) {
+    if (parent == FParent)
+        return;
+    if (FParent)
+        FParent->RemoveControl(this);
+    FParent = parent;
+    if (FParent)
+        FParent->InsertControl(this);
+}
+
+int TControl::Left() const { return FLeft; }
+int TControl::Top() const { return FTop; }
+int TControl::Width() const { return FWidth; }
+int TControl::Height() const { return FHeight; }
+
+void TControl::SetBounds(int left, int top, int width, int height) {
+    FLeft = left;
+    FTop = top;
+    FWidth = width < 0 ? 0 : width;
+    FHeight = height < 0 ? 0 : height;
+    // Anchored edges keep the distances they have now.
+    if (FParent && !FParent->FAligning) {
+        const int cw = FParent->ClientWidth(), ch = FParent->ClientHeight();
+        FRightGap = cw > 0 ? cw - (FLeft + FWidth) : -1;
+        FBottomGap = ch > 0 ? ch - (FTop + FHeight) : -1;
+    }
+}
+
+void TControl::SetAlign(TAlign align) {
+    FAlign = align;
+    if (FParent)
+        FParent->AlignControls();
+}
+
+void TControl::SetAnchors(TAnchors anchors) {
+    FAnchors = anchors;
+    if (FParent) {
+        const int cw = FParent->ClientWidth(), ch = FParent->ClientHeight();
+        FRightGap = cw > 0 ? cw - (FLeft + FWidth) : -1;
+        FBottomGap = ch > 0 ? ch - (FTop + FHeight) : -1;
+    }
+}
+
+void TControl::SetVisible(bool value) {
+    FVisible = value;
+    if (FParent)
+        FParent->AlignControls();
+}
+
+// TWinControl: the parts that do not depend on the toolkit.
+
+void TWinControl::InsertControl(TControl *c) {
+    FControls.push_back(c);
+    if (auto *w = dynamic_cast<TWinControl *>(c)) {
+        int siblings = 0;
+        for (TControl *o : FControls)
+            if (o != c && dynamic_cast<TWinControl *>(o))
+                ++siblings;
+        w->FTabOrder = siblings;
+    }
+}
+
+void TWinControl::RemoveControl(TControl *c) {
+    auto it = std::find(FControls.begin(), FControls.end(), c);
+    if (it != FControls.end())
+        FControls.erase(it);
+    if (auto *w = dynamic_cast<TWinControl *>(c))
+        if (TForm *form = GetParentForm(this))
+            form->ControlGone(w);
+}
+
+void TWinControl::SetParent(TWinControl *parent) {
+    if (parent == FParent)
+        return;
+    // Leaving the form: it must not keep this control as its active control.
+    if (TForm *form = GetParentForm(this))
+        form->ControlGone(this);
+    TControl::SetParent(parent);
+    NativeSetParent();
+    if (FParent)
+        FParent->AlignControls();
+}
+
+void TWinControl::SetBounds(int left, int top, int width, int height) {
+    TControl::SetBounds(left, top, width, height);
+    NativeSetBounds();
+    AlignControls();
+}
+
+void TWinControl::SetAlign(TAlign align) { TControl::SetAlign(align); }
+
+void TWinControl::SetVisible(bool value) {
+    FVisible = value;
+    NativeSetVisible();
+    if (FParent)
+        FParent->AlignControls();
+}
+
+void TWinControl::SetTabOrder(int order) {
+    FTabOrder = order;
+    NativeTabOrderChanged();
+}
+
+TFont TWinControl::Font() const {
+    if (FParentFont && FParent)
+        return FParent->Font();
+    return FFont;
+}
+
+void TWinControl::SetFont(const TFont &font) {
+    FFont = font;
+    FParentFont = false;
+    NativeApplyFont();
+}
+
+void TWinControl::AlignControls() {
+    if (FAligning)
+        return;
+    FAligning = true;
+    int l = 0, t = 0, r = ClientWidth(), b = ClientHeight();
+    // The edges first, in the order top, bottom, left, right; the client area takes the rest.
+    for (TAlign pass : {alTop, alBottom, alLeft, alRight, alClient}) {
+        for (TControl *c : std::vector<TControl *>(FControls)) {
+            if (c->FAlign != pass || !c->FVisible)
+                continue;
+            const int w = c->FWidth, h = c->FHeight;
+            switch (pass) {
+            case alTop:
+                c->SetBounds(l, t, r - l, h);
+                t += h;
+                break;
+            case alBottom:
+                c->SetBounds(l, b - h, r - l, h);
+                b -= h;
+                break;
+            case alLeft:
+                c->SetBounds(l, t, w, b - t);
+                l += w;
+                break;
+            case alRight:
+                c->SetBounds(r - w, t, w, b - t);
+                r -= w;
+                break;
+            default:
+                c->SetBounds(l, t, r - l, b - t);
+                break;
+            }
+        }
+    }
+    // Controls anchored to the right or bottom edge keep their distance to it.
+    const int cw = ClientWidth(), ch = ClientHeight();
+    for (TControl *c : std::vector<TControl *>(FControls)) {
+        if (c->FAlign != alNone)
+            continue;
+        int left = c->FLeft, top = c->FTop, width = c->FWidth, height = c->FHeight;
+        bool moved = false;
+        if ((c->FAnchors & akRight) && c->FRightGap >= 0 && cw > 0) {
+            if (c->FAnchors & akLeft)
+                width = cw - c->FRightGap - left;
+            else
+                left = cw - c->FRightGap - width;
+            moved = true;
+        }
+        if ((c->FAnchors & akBottom) && c->FBottomGap >= 0 && ch > 0) {
+            if (c->FAnchors & akTop)
+                height = ch - c->FBottomGap - top;
+            else
+                top = ch - c->FBottomGap - height;
+            moved = true;
+        }
+        if (moved && (left != c->FLeft || top != c->FTop || width != c->FWidth ||
+                      height != c->FHeight))
+            c->SetBounds(left, top, width, height);
+    }
+    FAligning = false;
+}
+
+void TWinControl::WndProc(TMessage &Message) {
+    switch (Message.Msg) {
+    case CM_ENTER:
+        DoEnter();
+        break;
+    case CM_EXIT:
+        DoExit();
+        break;
+    case WM_KEYDOWN: {
+        WORD key = static_cast<WORD>(Message.WParam);
+        DoKeyDown(key, static_cast<TShiftState>(Message.LParam));
+        Message.WParam = key;
+        Message.Result = 1;
+        break;
+    }
+    case WM_CHAR: {
+        const AnsiString single(1, static_cast<char>(Message.WParam));
+        const AnsiString &ch =
+            Message.LParam ? *reinterpret_cast<const AnsiString *>(Message.LParam) : single;
+        Message.Result = DoKeyPress(ch) ? 0 : 1;
+        break;
+    }
+    default:
+        TControl::WndProc(Message);
+        break;
+    }
+}
+
+void TWinControl::DoKeyDown(WORD &Key, TShiftState Shift) {
+    if (OnKeyDown)
+        OnKeyDown(this, Key, Shift);
+}
+
+bool TWinControl::DoKeyPress(const AnsiString &ch) {
+    if (ch.empty())
+        return true;
+    if (OnKeyPress) {
+        char key = ch[0];
+        OnKeyPress(this, key);
+        if (key == 0)
+            return true;
+    }
+    return false;
+}
+
+void TWinControl::DoEnter() {
+    if (OnEnter)
+        OnEnter(this);
+}
+
+void TWinControl::DoExit() {
+    if (OnExit)
+        OnExit(this);
 }

@@ -1,7 +1,9 @@
 // The component framework the program is designed on: ownership with removal notices,
 // loading and design states, and controls whose messages pass through a replaceable handler.
+// The native windows behind TWinControl are the backend's (qt/ now, win32/ later).
 #pragma once
 
+#include "Graphics.h"
 #include "PlatformTypes.h"
 #include "rtl/AnsiStrings.h"
 
@@ -48,6 +50,8 @@ public:
 
     int ComponentCount() const { return static_cast<int>(FComponents.size()); }
     TComponent *Components(int index) const { return FComponents[index]; }
+    // Destroys the owned components now, the newest first.
+    void DestroyComponents();
 
     // The after-load hook: clears the loading state.
     virtual void Loaded();
@@ -73,6 +77,23 @@ struct TMessage {
     LRESULT Result = 0;
 };
 
+// The framework's own notices, delivered through WindowProc like window messages. CM_ENTER and
+// CM_EXIT follow the form's active control: a window that loses and regains the activation
+// keeps its active control, so they are not sent then.
+constexpr UINT CM_BASE = 0xB000;
+constexpr UINT CM_ENTER = CM_BASE + 1;
+constexpr UINT CM_EXIT = CM_BASE + 2;
+
+// How the backend delivers keys (both backends alike):
+// - WM_KEYDOWN: WParam = virtual key, LParam = TShiftState. The control's WndProc runs
+//   OnKeyDown and writes the key, possibly 0, back to WParam.
+// - WM_CHAR: WParam = the character's first byte, LParam = address of a const AnsiString that
+//   holds the whole character (all bytes of a multi-byte one). The control's WndProc runs the
+//   character path (DoKeyPress).
+// For both, the native control's own handling of the key follows only when the message reaches
+// the control's WndProc and that sets Result to 1; a WindowProc that swallows the message
+// therefore swallows the key.
+
 // A control's message handler: a replaceable function object.
 using TWndMethod = std::function<void(TMessage &Message)>;
 
@@ -80,9 +101,13 @@ class TWinControl;
 
 enum TAlign { alNone, alTop, alBottom, alLeft, alRight, alClient };
 
+enum TAnchorKind : unsigned { akLeft = 1, akTop = 2, akRight = 4, akBottom = 8 };
+using TAnchors = unsigned;
+
 class TControl : public TComponent {
 public:
     explicit TControl(TComponent *AOwner);
+    // Leaves the parent.
     ~TControl() override;
 
     // Every message the backend delivers to this control passes through WindowProc, which
@@ -110,6 +135,10 @@ public:
 
     TAlign Align() const { return FAlign; }
     virtual void SetAlign(TAlign align);
+    // Which edges of the parent the control keeps its distance to when the parent is resized
+    // (default top and left).
+    TAnchors Anchors() const { return FAnchors; }
+    void SetAnchors(TAnchors anchors);
 
     bool Visible() const { return FVisible; }
     virtual void SetVisible(bool value);
@@ -117,8 +146,13 @@ public:
 protected:
     TWinControl *FParent = nullptr;
     TAlign FAlign = alNone;
+    TAnchors FAnchors = akLeft | akTop;
     bool FVisible = true;
     int FLeft = 0, FTop = 0, FWidth = 0, FHeight = 0;
+    // Distances to the parent's right and bottom client edges, kept for akRight/akBottom.
+    int FRightGap = -1, FBottomGap = -1;
+
+    friend class TWinControl;
 };
 
 // Shift, Alt, Ctrl and the mouse buttons held during a key stroke.
@@ -139,33 +173,98 @@ using TKeyPressEvent = std::function<void(TObject *Sender, char &Key)>;
 class TWinControl : public TControl {
 public:
     explicit TWinControl(TComponent *AOwner);
+    // Destroys the native window (WM_DESTROY through WindowProc first, the child windows'
+    // before this one's) and lets go of the child controls.
     ~TWinControl() override;
 
-    // The native window, created now when it does not exist yet.
+    // The native window, created now when it does not exist yet (Qt: the QWidget*).
     HWND Handle();
     bool HandleAllocated() const;
-    // Destroys the native window: WM_DESTROY passes through WindowProc first. A later Handle()
-    // creates a new one.
+    // Destroys the native window: the children's first, then WM_DESTROY passes through this
+    // control's WindowProc and the window goes. A later Handle() creates a new one in the same
+    // place, with the control's state carried over.
     void DestroyHandle();
 
+    void SetParent(TWinControl *parent) override;
+    void SetBounds(int left, int top, int width, int height) override;
+    void SetAlign(TAlign align) override;
+    void SetVisible(bool value) override;
+
+    // The child controls, in the order they joined.
+    int ControlCount() const { return static_cast<int>(FControls.size()); }
+    TControl *Controls(int index) const { return FControls[index]; }
+
+    // Size of the area the children are laid out in.
+    virtual int ClientWidth() const;
+    virtual int ClientHeight() const;
+    // Lays out the aligned and anchored children in the client area.
+    virtual void AlignControls();
+
+    // Gives this control the keyboard focus, activating its window.
     void SetFocus();
     bool Focused() const;
+    // Whether the control can take the focus at all (enabled, visible, not a container).
+    virtual bool CanFocus() const { return true; }
 
     int TabOrder() const { return FTabOrder; }
     void SetTabOrder(int order);
+
+    // The font: the parent's until one is set.
+    TFont Font() const;
+    virtual void SetFont(const TFont &font);
+    bool ParentFont() const { return FParentFont; }
 
     TNotifyEvent OnEnter;
     TNotifyEvent OnExit;
     TKeyEvent OnKeyDown;
     TKeyPressEvent OnKeyPress;
 
+    // Default handling: CM_ENTER/CM_EXIT run OnEnter/OnExit, WM_KEYDOWN and WM_CHAR the key
+    // paths below (see the delivery rules above).
+    void WndProc(TMessage &Message) override;
+    // The key-down path: OnKeyDown.
+    virtual void DoKeyDown(WORD &Key, TShiftState Shift);
+    // The character path for one whole character `ch` (1 to 4 bytes; "\r" for Enter, "\b" for
+    // Backspace): OnKeyPress with its first byte, consumed when set to 0. Returns true when
+    // the character is consumed, so that the native editing never sees it. A handler that
+    // changes the byte to another non-zero value does not change what is inserted.
+    virtual bool DoKeyPress(const AnsiString &ch);
+    void DoEnter();
+    void DoExit();
+
     // The backend's native window object; the backend decides what it is.
     struct TNative;
     TNative *Native() const { return FNative.get(); }
 
 protected:
-    // Creates the native window (backend).
+    // Creates the native window (backend); each kind of control creates its own.
     virtual void CreateHandle();
+    // Called before the native window goes, so that a control can keep what lives only in the
+    // window (texts, lists) for the next one.
+    virtual void SaveNativeState() {}
     std::unique_ptr<TNative> FNative;
     int FTabOrder = 0;
+    std::vector<TControl *> FControls;
+    TFont FFont;
+    bool FParentFont = true;
+    bool FAligning = false;
+    // Backend: finishes a new native window that CreateHandle has put into FNative (places it
+    // in the parent, applies bounds, visibility and font, hooks its events, creates the child
+    // controls' windows).
+    void AttachNative();
+
+private:
+    // Backend parts of the generic operations.
+    void NativeSetBounds();
+    void NativeSetVisible();
+    void NativeSetParent();
+    void NativeApplyFont();
+    void NativeTabOrderChanged();
+    void NativeDestroy();
+    void InsertControl(TControl *c);
+    void RemoveControl(TControl *c);
+    friend class TControl;
 };
+
+// The control that has the keyboard focus in the application, or null (backend).
+TWinControl *FindFocusedControl();

@@ -1,0 +1,37 @@
+// The cool bar's band layout (toolkit-independent).
+#include "ComCtrls.h"
+
+#include <algorithm>
+
+void TCoolBar::AddBand(TWinControl *control, int minHeight, int width) {
+    FBands.push_back({control, minHeight, width});
+    if (control) {
+        control->SetAlign(alNone);
+        control->SetParent(this);
+    }
+    AlignControls();
+}
+
+void TCoolBar::AlignControls() {
+    if (FAligning)
+        return;
+    TWinControl::AlignControls();
+    FAligning = true;
+    // One row of bands; each band's control sits after the gripper and fills the band, the last
+    // band taking what is left of the bar's width.
+    int x = 0;
+    const int cw = ClientWidth();
+    for (std::size_t i = 0; i < FBands.size(); ++i) {
+        TBand &band = FBands[i];
+        if (!band.Control || band.Control->Parent() != this)
+            continue;
+        const bool last = i + 1 == FBands.size();
+        int bandWidth = last && cw > 0 ? std::max(cw - x, 0) : band.Width;
+        const int left = x + GripperWidth;
+        const int width = std::max(bandWidth - GripperWidth - 4, 0);
+        const int height = std::max(band.Control->Height(), band.MinHeight);
+        band.Control->SetBounds(left, 0, width, height);
+        x += bandWidth;
+    }
+    FAligning = false;
+}

@@ -1,0 +1,35 @@
+// The cool bar: a container with bands; each band holds one control, laid out across the bar
+// after a small gripper.
+#pragma once
+
+#include "Controls.h"
+
+#include <vector>
+
+class TCoolBar : public TWinControl {
+public:
+    explicit TCoolBar(TComponent *AOwner);
+    ~TCoolBar() override;
+
+    // Adds a band holding `control` (which becomes a child of the bar), at least `minHeight`
+    // high and `width` wide.
+    void AddBand(TWinControl *control, int minHeight, int width);
+    int BandCount() const { return static_cast<int>(FBands.size()); }
+
+    void AlignControls() override;
+    bool CanFocus() const override { return false; }
+
+    // Left edge of a band's control: room for the band's gripper.
+    static constexpr int GripperWidth = 9;
+
+protected:
+    void CreateHandle() override;
+
+private:
+    struct TBand {
+        TWinControl *Control;
+        int MinHeight;
+        int Width;
+    };
+    std::vector<TBand> FBands;
+};

@@ -1,0 +1,186 @@
+// The toolkit-independent part of forms and the application object: building, closing, the
+// active control, the title rule and the error display's text.
+#include "Forms.h"
+#include "Menus.h"
+
+#include "rtl/SysUtils.h"
+
+namespace {
+// The program's application object. Constructed before main (it touches no toolkit), so that
+// Application is there for the program's entry as it is in the original design.
+TApplication GApplication;
+} // namespace
+
+TApplication *Application = &GApplication;
+
+TForm *GetParentForm(TControl *control) {
+    while (control) {
+        if (auto *form = dynamic_cast<TForm *>(control))
+            return form;
+        control = control->Parent();
+    }
+    return nullptr;
+}
+
+// TForm
+
+TForm::TForm(TComponent *AOwner) : TWinControl(AOwner) {
+    SetLoading(true);
+    FVisible = false;
+    FParentFont = false;
+}
+
+TForm::~TForm() {
+    if (FMenu)
+        FMenu->FForm = nullptr;
+    FMenu = nullptr;
+    FActiveControl = nullptr;
+}
+
+void TForm::SetCaption(const AnsiString &caption) {
+    FCaption = caption;
+    NativeSetCaption();
+}
+
+void TForm::SetMenu(TMainMenu *menu) {
+    if (FMenu == menu)
+        return;
+    if (FMenu)
+        FMenu->FForm = nullptr;
+    if (menu && menu->FForm && menu->FForm != this)
+        menu->FForm->SetMenu(nullptr);
+    FMenu = menu;
+    if (FMenu)
+        FMenu->FForm = this;
+    NativeSetMenu();
+}
+
+void TForm::LoadedTree(TComponent *c) {
+    c->Loaded();
+    for (int i = 0; i < c->ComponentCount(); ++i)
+        LoadedTree(c->Components(i));
+}
+
+void TForm::AfterConstruction() {
+    for (int i = 0; i < ComponentCount(); ++i)
+        LoadedTree(Components(i));
+    Loaded();
+    if (OnCreate)
+        CallGuarded([&] { OnCreate(this); });
+}
+
+void TForm::Show() { SetVisible(true); }
+
+bool TForm::CloseQuery() {
+    bool canClose = true;
+    if (OnCloseQuery)
+        OnCloseQuery(this, canClose);
+    return canClose;
+}
+
+void TForm::Close() {
+    if (!CloseQuery())
+        return;
+    SetVisible(false);
+    if (Application && Application->MainForm() == this)
+        Application->Terminate();
+}
+
+void TForm::FocusEntered(TWinControl *control) {
+    if (control == FActiveControl)
+        return;
+    TWinControl *previous = FActiveControl;
+    FActiveControl = control;
+    if (previous)
+        previous->Perform(CM_EXIT);
+    // OnExit may have moved the focus on again.
+    if (FActiveControl == control && control)
+        control->Perform(CM_ENTER);
+}
+
+void TForm::ControlGone(TWinControl *control) {
+    if (control == FActiveControl)
+        FActiveControl = nullptr;
+}
+
+void TForm::DoShow() {
+    if (OnShow)
+        CallGuarded([&] { OnShow(this); });
+}
+
+void TForm::Notification(TComponent *AComponent, TOperation Operation) {
+    TWinControl::Notification(AComponent, Operation);
+    if (Operation == opRemove) {
+        if (AComponent == FActiveControl)
+            FActiveControl = nullptr;
+        if (AComponent == FMenu) {
+            FMenu->FForm = nullptr;
+            FMenu = nullptr;
+            NativeSetMenu();
+        }
+    }
+}
+
+// TApplication
+
+void TApplication::Initialize(int &argc, char **argv) {
+    NativeInitialize(argc, argv);
+    AnsiString exe;
+    try {
+        exe = ExeFileName();
+    } catch (const std::exception &) {
+        exe = argc > 0 && argv && argv[0] ? argv[0] : "";
+    }
+    FTitle = TitleFromExeName(exe);
+}
+
+AnsiString TApplication::TitleFromExeName(const AnsiString &path) {
+    const std::size_t slash = path.find_last_of('/');
+    AnsiString name = slash == AnsiString::npos ? path : path.substr(slash + 1);
+    const std::size_t dot = name.find('.');
+    if (dot != AnsiString::npos)
+        name.erase(dot);
+    if (name.empty())
+        return name;
+    const std::size_t first = CharLength(name, 0);
+    return name.substr(0, first) + LowerAscii(name.substr(first));
+}
+
+void TApplication::Run() {
+    if (FMainForm && !FTerminated) {
+        FMainForm->SetWindowState(FStartState);
+        FMainForm->Show();
+    }
+    if (!FTerminated)
+        NativeRun();
+    // The loop has ended: nothing of the program is on the stack any more.
+    FMainForm = nullptr;
+    DestroyComponents();
+    NativeFinalize();
+}
+
+void TApplication::Terminate() {
+    FTerminated = true;
+    NativeQuit();
+}
+
+void TApplication::HandleException(const std::exception &E) {
+    if (auto *e = dynamic_cast<const Exception *>(&E))
+        ShowException(e->Message());
+    else
+        ShowException(E.what());
+}
+
+void TApplication::ShowException(const AnsiString &Message) {
+    MessageBox(ErrorDisplayText(Message), FTitle, MB_OK | MB_ICONSTOP);
+}
+
+int TApplication::MessageBox(const AnsiString &Text, const AnsiString &Caption, unsigned Flags) {
+    return NativeMessageBox(Text, Caption, Flags);
+}
+
+void TApplication::Notification(TComponent *AComponent, TOperation Operation) {
+    TComponent::Notification(AComponent, Operation);
+    if (Operation == opRemove && AComponent == FMainForm)
+        FMainForm = nullptr;
+}

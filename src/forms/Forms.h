@@ -1,0 +1,177 @@
+// Forms and the application object: building a form from its designed layout, showing and
+// closing it, the main loop, and the error display every failure of an event handler ends in.
+#pragma once
+
+#include "Controls.h"
+
+#include <exception>
+#include <functional>
+#include <memory>
+
+class TMainMenu;
+class TApplication;
+
+using TCloseQueryEvent = std::function<void(TObject *Sender, bool &CanClose)>;
+
+enum TWindowState { wsNormal, wsMinimized, wsMaximized };
+
+// A top-level window with an optional menu bar. Its bounds are those of the outer frame, in
+// screen coordinates.
+class TForm : public TWinControl {
+public:
+    // Starts in the loading state: the constructor of a derived form creates the designed
+    // components (owned by the form, so loading too); AfterConstruction then ends the loading.
+    explicit TForm(TComponent *AOwner);
+    ~TForm() override;
+
+    const AnsiString &Caption() const { return FCaption; }
+    void SetCaption(const AnsiString &caption);
+
+    TMainMenu *Menu() const { return FMenu; }
+    void SetMenu(TMainMenu *menu);
+
+    TNotifyEvent OnCreate;
+    TNotifyEvent OnShow;
+    TCloseQueryEvent OnCloseQuery;
+
+    // Loaded() for every owned component in creation order (and for the components those own,
+    // after their owner), then for the form itself, then OnCreate. A failure in OnCreate goes to
+    // the error display and the start goes on.
+    virtual void AfterConstruction();
+
+    // Makes the form visible (OnShow runs as the window appears).
+    void Show();
+    // Asks the form to close: CloseQuery, and when it may close, hides it; closing the main
+    // form ends the application's main loop. A failure in OnCloseQuery propagates.
+    void Close();
+    // OnCloseQuery with CanClose starting true; its answer.
+    bool CloseQuery();
+
+    // The control of this form that last received the keyboard focus, or null.
+    TWinControl *ActiveControl() const { return FActiveControl; }
+
+    TWindowState WindowState() const;
+    void SetWindowState(TWindowState state);
+
+    int Left() const override;
+    int Top() const override;
+    int Width() const override;
+    int Height() const override;
+    void SetBounds(int left, int top, int width, int height) override;
+    int ClientWidth() const override;
+    int ClientHeight() const override;
+    void SetVisible(bool value) override;
+    bool CanFocus() const override { return false; }
+
+    void Notification(TComponent *AComponent, TOperation Operation) override;
+
+    // Backend entry points.
+    // A control of this form received the keyboard focus: CM_EXIT to the previous active
+    // control, CM_ENTER to this one, when it is another one.
+    void FocusEntered(TWinControl *control);
+    // A control leaves the form or goes away.
+    void ControlGone(TWinControl *control);
+    // The window has become visible (not minimized): OnShow, failures to the error display.
+    void DoShow();
+
+protected:
+    void CreateHandle() override;
+
+private:
+    void NativeSetCaption();
+    void NativeSetMenu();
+    void LoadedTree(TComponent *c);
+
+    AnsiString FCaption;
+    TMainMenu *FMenu = nullptr;
+    TWinControl *FActiveControl = nullptr;
+    TWindowState FWindowState = wsNormal;
+};
+
+// The form a control sits on (following the parents), or null.
+TForm *GetParentForm(TControl *control);
+
+// The program: owns the forms, runs the main loop, shows failures.
+class TApplication : public TComponent {
+public:
+    // The newest application object becomes the global Application until it is destroyed.
+    explicit TApplication(TComponent *AOwner = nullptr);
+    // Destroys the forms; a toolkit application object created by Initialize goes with it.
+    ~TApplication() override;
+
+    // Creates the toolkit's application object unless one exists (so tests can make several
+    // TApplication objects in turn on one QApplication) and sets the default title.
+    void Initialize(int &argc, char **argv);
+
+    // Creates a form owned by the application. `ref` refers to it before its OnCreate runs; the
+    // first form created becomes the main form.
+    template <class T> void CreateForm(T *&ref) {
+        T *form = new T(this);
+        ref = form;
+        form->AfterConstruction();
+        if (!FMainForm)
+            FMainForm = form;
+    }
+
+    // Shows the main form (in the start state the platform asks for) and runs the main loop
+    // until Terminate; then destroys the forms, as the end of the program would. The toolkit
+    // application object made by Initialize lives on until this object goes.
+    void Run();
+    // Handles what is waiting and returns without waiting. Re-entry is allowed.
+    void ProcessMessages();
+    void Terminate();
+    bool Terminated() const { return FTerminated; }
+
+    const AnsiString &Title() const { return FTitle; }
+    void SetTitle(const AnsiString &title) { FTitle = title; }
+
+    TForm *MainForm() const { return FMainForm; }
+    // The window state the main form starts in (Windows: from the process's start-up info).
+    TWindowState StartState() const { return FStartState; }
+    void SetStartState(TWindowState state) { FStartState = state; }
+
+    // The error display for an exception that left an event handler.
+    void HandleException(const std::exception &E);
+    // Stop icon, OK button, caption = Title(), text = ErrorDisplayText(message); modal. The
+    // program goes on afterwards.
+    void ShowException(const AnsiString &Message);
+    // A message box with MB_* flags; returns the ID* of the button chosen.
+    int MessageBox(const AnsiString &Text, const AnsiString &Caption, unsigned Flags);
+
+    void Notification(TComponent *AComponent, TOperation Operation) override;
+
+    // The default title for an executable path: the file name without its folder and without
+    // everything from its first ".", every character after the first lowered.
+    static AnsiString TitleFromExeName(const AnsiString &path);
+
+private:
+    void NativeInitialize(int &argc, char **argv);
+    void NativeRun();
+    void NativeQuit();
+    void NativeFinalize();
+    int NativeMessageBox(const AnsiString &Text, const AnsiString &Caption, unsigned Flags);
+
+    struct TImpl;
+    std::unique_ptr<TImpl> FImpl;
+    TApplication *FPrevious = nullptr;
+    TForm *FMainForm = nullptr;
+    AnsiString FTitle;
+    bool FTerminated = false;
+    TWindowState FStartState = wsNormal;
+};
+
+extern TApplication *Application;
+
+// Runs `f`, handing any exception to the error display. Every place where the toolkit calls into
+// the program goes through it, so no exception crosses the toolkit's event loop.
+template <class F> void CallGuarded(F &&f) noexcept {
+    try {
+        f();
+    } catch (const std::exception &e) {
+        if (Application)
+            Application->HandleException(e);
+    } catch (...) {
+        if (Application)
+            Application->ShowException("Unknown exception");
+    }
+}

@@ -1,0 +1,485 @@
+// Qt backend of TWinControl: one QWidget per control, created on first use, placed in the
+// parent's widget; focus, keys and resizing delivered to the control as messages; and the
+// application-wide key filter that gives menu shortcuts the first look at every key.
+#include "QtNative.h"
+
+#include "forms/Forms.h"
+
+#include <QApplication>
+#include <QFontDatabase>
+#include <QVariant>
+
+#include <algorithm>
+
+namespace {
+const char *const ControlProperty = "quellunControl";
+} // namespace
+
+namespace qtb {
+
+int Utf8Length(QStringView s) {
+    int n = 0;
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        const char16_t c = s[i].unicode();
+        if (c < 0x80)
+            n += 1;
+        else if (c < 0x800)
+            n += 2;
+        else if (QChar::isHighSurrogate(c) && i + 1 < s.size() &&
+                 QChar::isLowSurrogate(s[i + 1].unicode())) {
+            n += 4;
+            ++i;
+        } else
+            n += 3;
+    }
+    return n;
+}
+
+int PosFromBytes(QStringView s, int bytes) {
+    int n = 0;
+    qsizetype i = 0;
+    while (i < s.size()) {
+        const char16_t c = s[i].unicode();
+        int len = 3, units = 1;
+        if (c < 0x80)
+            len = 1;
+        else if (c < 0x800)
+            len = 2;
+        else if (QChar::isHighSurrogate(c) && i + 1 < s.size() &&
+                 QChar::isLowSurrogate(s[i + 1].unicode())) {
+            len = 4;
+            units = 2;
+        }
+        if (n + len > bytes)
+            break;
+        n += len;
+        i += units;
+    }
+    return static_cast<int>(i);
+}
+
+TWinControl *ControlOf(const QObject *o) {
+    while (o) {
+        const QVariant v = o->property(ControlProperty);
+        if (v.isValid())
+            return reinterpret_cast<TWinControl *>(v.value<quintptr>());
+        // A window of its own (a dialog over a form) belongs to no control of the form.
+        if (o->isWidgetType() && static_cast<const QWidget *>(o)->isWindow())
+            return nullptr;
+        o = o->parent();
+    }
+    return nullptr;
+}
+
+WORD VirtualKey(const QKeyEvent *e) {
+    const int k = e->key();
+    if ((k >= Qt::Key_A && k <= Qt::Key_Z) || (k >= Qt::Key_0 && k <= Qt::Key_9))
+        return static_cast<WORD>(k);
+    if (k >= Qt::Key_F1 && k <= Qt::Key_F24)
+        return static_cast<WORD>(VK_F1 + (k - Qt::Key_F1));
+    switch (k) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        return VK_RETURN;
+    case Qt::Key_Backspace:
+        return VK_BACK;
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+        return VK_TAB;
+    case Qt::Key_Escape:
+        return VK_ESCAPE;
+    case Qt::Key_Space:
+        return VK_SPACE;
+    case Qt::Key_PageUp:
+        return VK_PRIOR;
+    case Qt::Key_PageDown:
+        return VK_NEXT;
+    case Qt::Key_End:
+        return VK_END;
+    case Qt::Key_Home:
+        return VK_HOME;
+    case Qt::Key_Left:
+        return VK_LEFT;
+    case Qt::Key_Up:
+        return VK_UP;
+    case Qt::Key_Right:
+        return VK_RIGHT;
+    case Qt::Key_Down:
+        return VK_DOWN;
+    case Qt::Key_Insert:
+        return VK_INSERT;
+    case Qt::Key_Delete:
+        return VK_DELETE;
+    case Qt::Key_Shift:
+        return VK_SHIFT;
+    case Qt::Key_Control:
+        return VK_CONTROL;
+    case Qt::Key_Alt:
+        return VK_MENU;
+    default:
+        return 0;
+    }
+}
+
+TShiftState ShiftOf(Qt::KeyboardModifiers m) {
+    TShiftState s = 0;
+    if (m & Qt::ShiftModifier)
+        s |= ssShift;
+    if (m & Qt::ControlModifier)
+        s |= ssCtrl;
+    if (m & Qt::AltModifier)
+        s |= ssAlt;
+    return s;
+}
+
+AnsiString CharOf(const QKeyEvent *e) {
+    switch (e->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        return "\r";
+    case Qt::Key_Backspace:
+        return "\b";
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+        return "\t";
+    case Qt::Key_Escape:
+        return "\x1b";
+    case Qt::Key_Delete:
+        return "";
+    default:
+        break;
+    }
+    const Qt::KeyboardModifiers m = e->modifiers();
+    if ((m & Qt::ControlModifier) && !(m & Qt::AltModifier)) {
+        // Ctrl with a letter types the control character, as the keyboard driver of Windows
+        // does; Ctrl with anything else types nothing.
+        const int k = e->key();
+        if (k >= Qt::Key_A && k <= Qt::Key_Z)
+            return AnsiString(1, static_cast<char>(k - Qt::Key_A + 1));
+        return "";
+    }
+    const QString t = e->text();
+    if (t.isEmpty() || t == QStringLiteral("\x7f"))
+        return "";
+    // One character only (a surrogate pair is one).
+    if (t.size() > 2 || (t.size() == 2 && !t[0].isHighSurrogate()))
+        return "";
+    return FromQ(t);
+}
+
+QString MapFontFamily(const AnsiString &name) {
+    const QString family = ToQ(name);
+    if (QFontDatabase::families().contains(family))
+        return family;
+    // The Japanese system faces of the window, when they are missing, are replaced by the IPA
+    // faces of the same kind (proportional and fixed pitch).
+    if (name == "ＭＳ Ｐゴシック" || name == "MS PGothic")
+        return QStringLiteral("IPAPGothic");
+    if (name == "ＭＳ ゴシック" || name == "MS Gothic")
+        return QStringLiteral("IPAGothic");
+    return family;
+}
+
+QFont MakeFont(const TFont &font, const QFont &base) {
+    QFont f(base);
+    if (!font.Name.empty())
+        f.setFamilies({MapFontFamily(font.Name)});
+    if (font.Height > 0)
+        f.setPixelSize(font.Height);
+    return f;
+}
+
+namespace {
+
+// Delivers one key stroke to a control: WM_KEYDOWN, then WM_CHAR for the character it
+// produces, then the control's own native handling. True when the key is used up.
+bool RouteKey(TWinControl *ctl, QObject *watched, QKeyEvent *ke) {
+    QPointer<QObject> alive(watched);
+    bool eat = false;
+    const WORD vk = VirtualKey(ke);
+    if (vk) {
+        TMessage m{WM_KEYDOWN, vk, static_cast<LPARAM>(ShiftOf(ke->modifiers())), 0};
+        if (ctl->WindowProc)
+            ctl->WindowProc(m);
+        if (m.Result != 1 || m.WParam == 0)
+            eat = true;
+    }
+    // A handler may have taken the window away.
+    if (!alive || !ctl->HandleAllocated())
+        return true;
+    const AnsiString ch = CharOf(ke);
+    if (!ch.empty()) {
+        TMessage m{WM_CHAR, static_cast<unsigned char>(ch[0]), reinterpret_cast<LPARAM>(&ch), 0};
+        if (ctl->WindowProc)
+            ctl->WindowProc(m);
+        if (m.Result != 1)
+            eat = true;
+    }
+    if (!alive || !ctl->HandleAllocated())
+        return true;
+    if (!eat && ctl->Native()->keyHook && ctl->Native()->keyHook(ke))
+        eat = true;
+    return eat;
+}
+
+} // namespace
+
+bool TControlFilter::eventFilter(QObject *watched, QEvent *event) {
+    TWinControl *ctl = Control;
+    if (!ctl)
+        return false;
+    switch (event->type()) {
+    case QEvent::FocusIn: {
+        // A drop-down list or a menu taking the keyboard for a moment is no change of focus.
+        if (static_cast<QFocusEvent *>(event)->reason() == Qt::PopupFocusReason)
+            break;
+        CallGuarded([&] {
+            ctl->Perform(WM_SETFOCUS);
+            if (TForm *form = GetParentForm(ctl))
+                form->FocusEntered(ctl);
+        });
+        break;
+    }
+    case QEvent::FocusOut:
+        if (static_cast<QFocusEvent *>(event)->reason() == Qt::PopupFocusReason)
+            break;
+        CallGuarded([&] { ctl->Perform(WM_KILLFOCUS); });
+        break;
+    case QEvent::KeyPress: {
+        if (!ctl->CanFocus())
+            break;
+        // A key a child did not want travels on to the parents; only the focused control
+        // handles it.
+        QWidget *fw = QApplication::focusWidget();
+        if (fw && ControlOf(fw) != ctl)
+            break;
+        auto *ke = static_cast<QKeyEvent *>(event);
+        bool eat = false;
+        CallGuarded([&] { eat = RouteKey(ctl, watched, ke); });
+        if (eat) {
+            ke->accept();
+            return true;
+        }
+        break;
+    }
+    case QEvent::Resize:
+        if (ctl->Native() && watched == ctl->Native()->client.data())
+            CallGuarded([&] { ctl->AlignControls(); });
+        break;
+    default:
+        break;
+    }
+    return false;
+}
+
+namespace {
+
+// Menu shortcuts come first, whichever control has the focus, as accelerators do on Windows:
+// a key that is a shortcut of the form's menu never reaches the focused widget.
+class TShortcutFilter : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        if (event->type() != QEvent::KeyPress || !watched->isWidgetType())
+            return false;
+        auto *ke = static_cast<QKeyEvent *>(event);
+        const WORD vk = VirtualKey(ke);
+        if (!vk || vk == VK_SHIFT || vk == VK_CONTROL || vk == VK_MENU)
+            return false;
+        const TShiftState shift = ShiftOf(ke->modifiers());
+        auto *form = dynamic_cast<TForm *>(ControlOf(static_cast<QWidget *>(watched)->window()));
+        if (!form || !form->Menu() || !form->Menu()->FindShortCut(ShortCut(vk, shift)))
+            return false;
+        ke->accept();
+        CallGuarded([&] { form->Menu()->IsShortCut(vk, shift); });
+        return true;
+    }
+};
+
+} // namespace
+
+void InstallShortcutFilter() {
+    if (!qApp || qApp->property("quellunShortcutFilter").toBool())
+        return;
+    qApp->installEventFilter(new TShortcutFilter(qApp));
+    qApp->setProperty("quellunShortcutFilter", true);
+}
+
+} // namespace qtb
+
+using namespace qtb;
+
+TWinControl::TWinControl(TComponent *AOwner)
+    : TControl(AOwner), FNative(std::make_unique<TNative>()) {}
+
+TWinControl::~TWinControl() {
+    DestroyHandle();
+    for (TControl *c : FControls)
+        c->FParent = nullptr;
+    FControls.clear();
+}
+
+HWND TWinControl::Handle() {
+    if (!HandleAllocated())
+        CreateHandle();
+    return FNative->widget.data();
+}
+
+bool TWinControl::HandleAllocated() const { return FNative && FNative->widget; }
+
+void TWinControl::CreateHandle() {
+    auto *w = new QWidget;
+    FNative->widget = w;
+    FNative->client = w;
+    AttachNative();
+}
+
+void TWinControl::AttachNative() {
+    QWidget *w = FNative->widget;
+    w->setProperty(ControlProperty, QVariant::fromValue(reinterpret_cast<quintptr>(this)));
+    auto *filter = new TControlFilter(this, w);
+    FNative->filter = filter;
+    w->installEventFilter(filter);
+    if (FNative->keyTarget && FNative->keyTarget != w)
+        FNative->keyTarget->installEventFilter(filter);
+    if (FNative->client && FNative->client != w)
+        FNative->client->installEventFilter(filter);
+    if (!dynamic_cast<TForm *>(this))
+        NativeSetParent();
+    NativeApplyFont();
+    // The children's windows live inside this one.
+    for (TControl *c : std::vector<TControl *>(FControls))
+        if (auto *child = dynamic_cast<TWinControl *>(c))
+            child->Handle();
+    NativeTabOrderChanged();
+}
+
+void TWinControl::DestroyHandle() {
+    if (!HandleAllocated())
+        return;
+    for (TControl *c : std::vector<TControl *>(FControls))
+        if (auto *child = dynamic_cast<TWinControl *>(c))
+            child->DestroyHandle();
+    SaveNativeState();
+    Perform(WM_DESTROY);
+    NativeDestroy();
+}
+
+void TWinControl::NativeDestroy() {
+    QWidget *w = FNative->widget;
+    if (FNative->filter)
+        FNative->filter->Control = nullptr;
+    FNative->widget = nullptr;
+    FNative->client = nullptr;
+    FNative->keyTarget = nullptr;
+    FNative->keyHook = nullptr;
+    FNative->filter = nullptr;
+    if (w) {
+        w->setProperty(ControlProperty, QVariant());
+        delete w;
+    }
+}
+
+void TWinControl::NativeSetParent() {
+    if (!HandleAllocated() || dynamic_cast<TForm *>(this))
+        return;
+    QWidget *w = FNative->widget;
+    QWidget *pw = nullptr;
+    if (FParent) {
+        FParent->Handle();
+        pw = FParent->FNative->client;
+    }
+    if (w->parentWidget() != pw)
+        w->setParent(pw);
+    NativeSetBounds();
+    NativeSetVisible();
+    NativeTabOrderChanged();
+}
+
+void TWinControl::NativeSetBounds() {
+    if (!HandleAllocated() || dynamic_cast<TForm *>(this))
+        return;
+    FNative->widget->setGeometry(FLeft, FTop, FWidth, FHeight);
+}
+
+void TWinControl::NativeSetVisible() {
+    if (!HandleAllocated() || dynamic_cast<TForm *>(this))
+        return;
+    // A control without a parent has no place to show in: its widget would be a window.
+    if (FParent)
+        FNative->widget->setVisible(FVisible);
+}
+
+void TWinControl::NativeApplyFont() {
+    if (!HandleAllocated() || FParentFont)
+        return;
+    QWidget *w = FNative->widget;
+    w->setFont(MakeFont(FFont, w->font()));
+}
+
+namespace {
+void CollectTabChain(TWinControl *parent, std::vector<QWidget *> &chain) {
+    std::vector<TWinControl *> children;
+    for (int i = 0; i < parent->ControlCount(); ++i)
+        if (auto *c = dynamic_cast<TWinControl *>(parent->Controls(i)))
+            children.push_back(c);
+    std::stable_sort(children.begin(), children.end(), [](TWinControl *a, TWinControl *b) {
+        return a->TabOrder() < b->TabOrder();
+    });
+    for (TWinControl *c : children) {
+        if (!c->HandleAllocated())
+            continue;
+        if (c->CanFocus())
+            chain.push_back(c->Native()->widget);
+        CollectTabChain(c, chain);
+    }
+}
+} // namespace
+
+void TWinControl::NativeTabOrderChanged() {
+    TForm *form = GetParentForm(this);
+    if (!form || !form->HandleAllocated())
+        return;
+    std::vector<QWidget *> chain;
+    CollectTabChain(form, chain);
+    for (std::size_t i = 1; i < chain.size(); ++i)
+        QWidget::setTabOrder(chain[i - 1], chain[i]);
+}
+
+int TWinControl::ClientWidth() const { return FWidth; }
+int TWinControl::ClientHeight() const { return FHeight; }
+
+void TWinControl::SetFocus() {
+    QWidget *w = WidgetOf(this);
+    QWidget *window = w->window();
+    if (window->isVisible() && QApplication::activeWindow() != window) {
+        window->activateWindow();
+        // Offscreen and under a window manager alike, the activation must be there now, so that
+        // the focus (and OnEnter) is there when SetFocus returns.
+        if (QApplication::activeWindow() != window) {
+            QT_WARNING_PUSH
+            QT_WARNING_DISABLE_DEPRECATED
+            QApplication::setActiveWindow(window);
+            QT_WARNING_POP
+        }
+    }
+    w->setFocus(Qt::OtherFocusReason);
+    if (!Focused()) {
+        // A hidden window takes the focus when it is activated; the form's active control
+        // changes now, as it does on Windows.
+        if (TForm *form = GetParentForm(this))
+            form->FocusEntered(this);
+    }
+}
+
+bool TWinControl::Focused() const {
+    if (!HandleAllocated())
+        return false;
+    QWidget *fw = QApplication::focusWidget();
+    return fw && (fw == FNative->widget || fw == FNative->keyTarget);
+}
+
+TWinControl *FindFocusedControl() {
+    QWidget *fw = QApplication::focusWidget();
+    return fw ? ControlOf(fw) : nullptr;
+}

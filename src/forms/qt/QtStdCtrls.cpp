@@ -1,0 +1,383 @@
+// Qt backend of the standard controls: TMemo on QPlainTextEdit, TComboBox on an editable
+// QComboBox with Qt's own completion, insertion and Enter handling switched off, TButton on
+// QPushButton. Byte positions are converted to and from character positions here.
+#include "QtNative.h"
+
+#include "forms/Forms.h"
+#include "forms/StdCtrls.h"
+#include "rtl/SysUtils.h"
+
+#include <QAbstractItemView>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+
+using namespace qtb;
+
+// TMemo
+
+namespace {
+
+QPlainTextEdit *EditOf(const TMemo *memo) {
+    return static_cast<QPlainTextEdit *>(WidgetOf(const_cast<TMemo *>(memo)));
+}
+
+// The text with the document's block and line separators as "\n", so that positions in it are
+// the document's positions.
+QString PlainText(const QPlainTextEdit *edit) {
+    QString t = edit->document()->toRawText();
+    for (QChar &c : t)
+        if (c == QChar::ParagraphSeparator || c == QChar::LineSeparator)
+            c = QLatin1Char('\n');
+    return t;
+}
+
+} // namespace
+
+TMemo::TMemo(TComponent *AOwner) : TWinControl(AOwner) {}
+
+TMemo::~TMemo() = default;
+
+void TMemo::CreateHandle() {
+    auto *w = new QPlainTextEdit;
+    w->setTabChangesFocus(true);
+    FNative->widget = w;
+    FNative->client = w;
+    if (!FSavedText.empty()) {
+        w->setPlainText(ToQ(FSavedText));
+        FSavedText.clear();
+    }
+    NativeApplyOptions();
+    AttachNative();
+}
+
+void TMemo::SaveNativeState() { FSavedText = Text(); }
+
+void TMemo::NativeApplyOptions() {
+    if (!HandleAllocated())
+        return;
+    auto *w = static_cast<QPlainTextEdit *>(FNative->widget.data());
+    w->setLineWrapMode(FWordWrap ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
+    const bool h = FScrollBars == ssHorizontal || FScrollBars == ssBoth;
+    const bool v = FScrollBars == ssVertical || FScrollBars == ssBoth;
+    w->setHorizontalScrollBarPolicy(h ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+    w->setVerticalScrollBarPolicy(v ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+}
+
+void TMemo::SetWordWrap(bool value) {
+    FWordWrap = value;
+    NativeApplyOptions();
+}
+
+void TMemo::SetScrollBars(TScrollStyle value) {
+    FScrollBars = value;
+    NativeApplyOptions();
+}
+
+AnsiString TMemo::Text() const { return FromQ(PlainText(EditOf(this))); }
+
+void TMemo::SetText(const AnsiString &text) { EditOf(this)->setPlainText(ToQ(text)); }
+
+int TMemo::GetTextLen() const { return Utf8Length(PlainText(EditOf(this))); }
+
+bool TMemo::IsEmpty() const { return EditOf(this)->document()->isEmpty(); }
+
+void TMemo::Clear() { EditOf(this)->clear(); }
+
+void TMemo::AppendText(const AnsiString &text) {
+    QPlainTextEdit *edit = EditOf(this);
+    QTextCursor c(edit->document());
+    c.movePosition(QTextCursor::End);
+    c.insertText(ToQ(text));
+    edit->setTextCursor(c);
+    edit->ensureCursorVisible();
+}
+
+bool TMemo::EndsWithLineBreak() const {
+    const QTextDocument *doc = EditOf(this)->document();
+    const QTextBlock last = doc->lastBlock();
+    if (doc->blockCount() > 1 && last.length() == 1)
+        return true;
+    const QString t = last.text();
+    return !t.isEmpty() && t.back() == QChar::LineSeparator;
+}
+
+int TMemo::SelStart() const {
+    QPlainTextEdit *edit = EditOf(this);
+    const int pos = edit->textCursor().selectionStart();
+    return Utf8Length(QStringView(PlainText(edit)).left(pos));
+}
+
+void TMemo::SetSelStart(int value) {
+    QPlainTextEdit *edit = EditOf(this);
+    QTextCursor c = edit->textCursor();
+    c.setPosition(PosFromBytes(PlainText(edit), std::max(value, 0)));
+    edit->setTextCursor(c);
+}
+
+int TMemo::SelLength() const {
+    QPlainTextEdit *edit = EditOf(this);
+    const QTextCursor c = edit->textCursor();
+    const QString t = PlainText(edit);
+    return Utf8Length(QStringView(t).mid(c.selectionStart(), c.selectionEnd() - c.selectionStart()));
+}
+
+void TMemo::SetSelLength(int value) {
+    QPlainTextEdit *edit = EditOf(this);
+    QTextCursor c = edit->textCursor();
+    const QString t = PlainText(edit);
+    const int start = c.selectionStart();
+    const int startBytes = Utf8Length(QStringView(t).left(start));
+    const int end = PosFromBytes(t, startBytes + std::max(value, 0));
+    c.setPosition(start);
+    c.setPosition(end, QTextCursor::KeepAnchor);
+    edit->setTextCursor(c);
+}
+
+AnsiString TMemo::SelText() const {
+    QPlainTextEdit *edit = EditOf(this);
+    const QTextCursor c = edit->textCursor();
+    const QString t = PlainText(edit);
+    return FromQ(QStringView(t).mid(c.selectionStart(), c.selectionEnd() - c.selectionStart()));
+}
+
+void TMemo::SelectAll() { EditOf(this)->selectAll(); }
+
+// TComboBox
+
+namespace {
+
+QComboBox *ComboOf(const TComboBox *box) {
+    return static_cast<QComboBox *>(WidgetOf(const_cast<TComboBox *>(box)));
+}
+
+// Changing the list leaves the edited text, its selection and "no current entry" as they were:
+// the list of a Windows combo box and its edit field are independent, while QComboBox would
+// show the first entry added to an empty list, or the next one when the current is removed.
+class TKeepEdit {
+public:
+    explicit TKeepEdit(QComboBox *combo)
+        : FCombo(combo), FText(combo->lineEdit()->text()), FIndex(combo->currentIndex()),
+          FCursor(combo->lineEdit()->cursorPosition()),
+          FSelStart(combo->lineEdit()->selectionStart()),
+          FSelLength(static_cast<int>(combo->lineEdit()->selectedText().size())) {}
+    ~TKeepEdit() {
+        QLineEdit *edit = FCombo->lineEdit();
+        if (FIndex == -1 && FCombo->currentIndex() != -1)
+            FCombo->setCurrentIndex(-1);
+        if (edit->text() != FText) {
+            edit->setText(FText);
+            if (FSelStart >= 0)
+                edit->setSelection(FSelStart, FSelLength);
+            else
+                edit->setCursorPosition(FCursor);
+        }
+    }
+    TKeepEdit(const TKeepEdit &) = delete;
+    TKeepEdit &operator=(const TKeepEdit &) = delete;
+
+private:
+    QComboBox *FCombo;
+    QString FText;
+    int FIndex, FCursor, FSelStart, FSelLength;
+};
+
+} // namespace
+
+class TComboBox::TItems : public TStrings {
+public:
+    explicit TItems(TComboBox *owner) : FOwner(owner) {}
+    int Count() const override { return ComboOf(FOwner)->count(); }
+    AnsiString Get(int index) const override {
+        QComboBox *c = ComboOf(FOwner);
+        if (index < 0 || index >= c->count())
+            throw Exception(Format("リストのインデックスが範囲を超えています (%d)", index));
+        return FromQ(c->itemText(index));
+    }
+    void Insert(int index, const AnsiString &s) override {
+        QComboBox *c = ComboOf(FOwner);
+        const int before = c->count();
+        if (index < 0 || index > before)
+            throw EStringListError();
+        TKeepEdit keep(c);
+        c->insertItem(index, ToQ(s));
+        if (c->count() != before + 1)
+            throw EStringListError();
+    }
+    void Delete(int index) override {
+        QComboBox *c = ComboOf(FOwner);
+        if (index < 0 || index >= c->count())
+            throw Exception(Format("リストのインデックスが範囲を超えています (%d)", index));
+        TKeepEdit keep(c);
+        c->removeItem(index);
+    }
+    void Clear() override {
+        QComboBox *c = ComboOf(FOwner);
+        TKeepEdit keep(c);
+        c->clear();
+    }
+
+private:
+    TComboBox *FOwner;
+};
+
+TComboBox::TComboBox(TComponent *AOwner)
+    : TWinControl(AOwner), FItems(std::make_unique<TItems>(this)) {}
+
+TComboBox::~TComboBox() = default;
+
+void TComboBox::CreateHandle() {
+    auto *w = new QComboBox;
+    w->setEditable(true);
+    // The list holds exactly what the program puts there.
+    w->setInsertPolicy(QComboBox::NoInsert);
+    w->setDuplicatesEnabled(true);
+    w->setCompleter(nullptr);
+    w->setMaxVisibleItems(FDropDownCount);
+    QLineEdit *edit = w->lineEdit();
+    // Enter and leaving the field must not make QComboBox pick an entry matching the text (it
+    // would replace the typed letter case with the entry's).
+    QObject::disconnect(edit, &QLineEdit::returnPressed, w, nullptr);
+    QObject::disconnect(edit, &QLineEdit::editingFinished, w, nullptr);
+    // Drags are for the combo box widget itself (the drop target watches that one), not for the
+    // line edit inside it.
+    edit->setAcceptDrops(false);
+    w->setAcceptDrops(true);
+    FNative->widget = w;
+    FNative->client = w;
+    FNative->keyTarget = edit;
+    // Enter has done its work in OnKeyDown/OnKeyPress; QComboBox's own use of it is off.
+    FNative->keyHook = [](QKeyEvent *e) {
+        return e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter;
+    };
+    if (FHasSavedState) {
+        for (const AnsiString &s : FSavedItems)
+            w->addItem(ToQ(s));
+        w->setCurrentIndex(FSavedIndex);
+        edit->setText(ToQ(FSavedText));
+        FSavedItems.clear();
+        FHasSavedState = false;
+    } else {
+        w->setCurrentIndex(-1);
+        edit->clear();
+    }
+    AttachNative();
+}
+
+void TComboBox::SaveNativeState() {
+    QComboBox *c = ComboOf(this);
+    FSavedItems.clear();
+    for (int i = 0; i < c->count(); ++i)
+        FSavedItems.push_back(FromQ(c->itemText(i)));
+    FSavedIndex = c->currentIndex();
+    FSavedText = FromQ(c->lineEdit()->text());
+    FHasSavedState = true;
+}
+
+AnsiString TComboBox::Text() const { return FromQ(ComboOf(this)->lineEdit()->text()); }
+
+void TComboBox::SetText(const AnsiString &text) { ComboOf(this)->lineEdit()->setText(ToQ(text)); }
+
+TStrings &TComboBox::Items() { return *FItems; }
+
+int TComboBox::ItemIndex() const { return ComboOf(this)->currentIndex(); }
+
+void TComboBox::SetItemIndex(int index) {
+    QComboBox *c = ComboOf(this);
+    c->setCurrentIndex(index >= 0 && index < c->count() ? index : -1);
+}
+
+namespace {
+int SelStartChars(const QLineEdit *edit) {
+    return edit->hasSelectedText() ? edit->selectionStart() : edit->cursorPosition();
+}
+} // namespace
+
+int TComboBox::SelStart() const {
+    const QLineEdit *edit = ComboOf(this)->lineEdit();
+    return Utf8Length(QStringView(edit->text()).left(SelStartChars(edit)));
+}
+
+void TComboBox::SetSelStart(int value) {
+    QLineEdit *edit = ComboOf(this)->lineEdit();
+    edit->setCursorPosition(PosFromBytes(edit->text(), std::max(value, 0)));
+}
+
+int TComboBox::SelLength() const {
+    return Utf8Length(ComboOf(this)->lineEdit()->selectedText());
+}
+
+void TComboBox::SetSelLength(int value) {
+    QLineEdit *edit = ComboOf(this)->lineEdit();
+    const QString t = edit->text();
+    const int start = SelStartChars(edit);
+    const int startBytes = Utf8Length(QStringView(t).left(start));
+    const int end = PosFromBytes(t, startBytes + std::max(value, 0));
+    if (end > start)
+        edit->setSelection(start, end - start);
+    else
+        edit->setCursorPosition(start);
+}
+
+AnsiString TComboBox::SelText() const { return FromQ(ComboOf(this)->lineEdit()->selectedText()); }
+
+void TComboBox::SetDropDownCount(int value) {
+    FDropDownCount = value;
+    if (HandleAllocated())
+        ComboOf(this)->setMaxVisibleItems(value);
+}
+
+void TComboBox::SetItemHeight(int value) { FItemHeight = value; }
+
+bool TComboBox::DroppedDown() const {
+    if (!HandleAllocated())
+        return false;
+    const QAbstractItemView *view = ComboOf(this)->view();
+    return view && view->isVisible();
+}
+
+void TComboBox::SetDroppedDown(bool value) {
+    QComboBox *c = ComboOf(this);
+    if (value)
+        c->showPopup();
+    else
+        c->hidePopup();
+}
+
+// TButton
+
+TButton::TButton(TComponent *AOwner) : TWinControl(AOwner) {}
+
+TButton::~TButton() = default;
+
+void TButton::CreateHandle() {
+    auto *w = new QPushButton(ToQ(FCaption));
+    w->setAutoDefault(false);
+    QObject::connect(w, &QPushButton::clicked, w, [this] { CallGuarded([this] { Click(); }); });
+    FNative->widget = w;
+    FNative->client = w;
+    // Enter clicks the focused button, as Space does.
+    FNative->keyHook = [w](QKeyEvent *e) {
+        if (e->key() != Qt::Key_Return && e->key() != Qt::Key_Enter)
+            return false;
+        w->click();
+        return true;
+    };
+    AttachNative();
+}
+
+void TButton::SetCaption(const AnsiString &caption) {
+    FCaption = caption;
+    if (HandleAllocated())
+        static_cast<QPushButton *>(FNative->widget.data())->setText(ToQ(caption));
+}
+
+void TButton::Click() {
+    if (OnClick)
+        OnClick(this);
+}
