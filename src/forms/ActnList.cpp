@@ -91,7 +91,9 @@ TEditSelectAll::TEditSelectAll(TComponent *AOwner) : TAction(AOwner) {}
 
 namespace {
 // The text-edit control this action can act on: the focused control when it is a memo.
-TMemo *FocusedEdit() { return dynamic_cast<TMemo *>(FindFocusedControl()); }
+TMemo *FocusedEdit() {
+    return dynamic_cast<TMemo *>(FindFocusedControl());
+}
 } // namespace
 
 bool TEditSelectAll::UpdateTarget() {

@@ -45,7 +45,9 @@ void TComponent::SetDesigning(bool value) {
         FComponentState &= ~csDesigning;
 }
 
-void TComponent::Loaded() { FComponentState &= ~csLoading; }
+void TComponent::Loaded() {
+    FComponentState &= ~csLoading;
+}
 
 void TComponent::Notification(TComponent *AComponent, TOperation Operation) {
     // A copy: a component may remove others while it hears of a removal.
@@ -98,10 +100,18 @@ void TControl::SetParent(TWinControl *parent) {
         FParent->InsertControl(this);
 }
 
-int TControl::Left() const { return FLeft; }
-int TControl::Top() const { return FTop; }
-int TControl::Width() const { return FWidth; }
-int TControl::Height() const { return FHeight; }
+int TControl::Left() const {
+    return FLeft;
+}
+int TControl::Top() const {
+    return FTop;
+}
+int TControl::Width() const {
+    return FWidth;
+}
+int TControl::Height() const {
+    return FHeight;
+}
 
 void TControl::SetBounds(int left, int top, int width, int height) {
     FLeft = left;
@@ -177,7 +187,9 @@ void TWinControl::SetBounds(int left, int top, int width, int height) {
     AlignControls();
 }
 
-void TWinControl::SetAlign(TAlign align) { TControl::SetAlign(align); }
+void TWinControl::SetAlign(TAlign align) {
+    TControl::SetAlign(align);
+}
 
 void TWinControl::SetVisible(bool value) {
     FVisible = value;
@@ -258,8 +270,8 @@ void TWinControl::AlignControls() {
                 top = ch - c->FBottomGap - height;
             moved = true;
         }
-        if (moved && (left != c->FLeft || top != c->FTop || width != c->FWidth ||
-                      height != c->FHeight))
+        if (moved &&
+            (left != c->FLeft || top != c->FTop || width != c->FWidth || height != c->FHeight))
             c->SetBounds(left, top, width, height);
     }
     FAligning = false;

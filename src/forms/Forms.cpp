@@ -69,7 +69,9 @@ void TForm::AfterConstruction() {
         CallGuarded([&] { OnCreate(this); });
 }
 
-void TForm::Show() { SetVisible(true); }
+void TForm::Show() {
+    SetVisible(true);
+}
 
 bool TForm::CloseQuery() {
     bool canClose = true;

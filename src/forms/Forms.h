@@ -78,6 +78,7 @@ protected:
     void CreateHandle() override;
 
 private:
+    friend class TFormWindow;
     void NativeSetCaption();
     void NativeSetMenu();
     void LoadedTree(TComponent *c);

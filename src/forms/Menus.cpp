@@ -28,22 +28,53 @@ AnsiString ShortCutToText(TShortCut shortCut) {
         name = "F" + std::to_string(key - VK_F1 + 1);
     else {
         switch (key) {
-        case VK_BACK: name = "BkSp"; break;
-        case VK_TAB: name = "Tab"; break;
-        case VK_RETURN: name = "Enter"; break;
-        case VK_ESCAPE: name = "Esc"; break;
-        case VK_SPACE: name = "Space"; break;
-        case VK_PRIOR: name = "PgUp"; break;
-        case VK_NEXT: name = "PgDn"; break;
-        case VK_END: name = "End"; break;
-        case VK_HOME: name = "Home"; break;
-        case VK_LEFT: name = "Left"; break;
-        case VK_UP: name = "Up"; break;
-        case VK_RIGHT: name = "Right"; break;
-        case VK_DOWN: name = "Down"; break;
-        case VK_INSERT: name = "Ins"; break;
-        case VK_DELETE: name = "Del"; break;
-        default: return "";
+        case VK_BACK:
+            name = "BkSp";
+            break;
+        case VK_TAB:
+            name = "Tab";
+            break;
+        case VK_RETURN:
+            name = "Enter";
+            break;
+        case VK_ESCAPE:
+            name = "Esc";
+            break;
+        case VK_SPACE:
+            name = "Space";
+            break;
+        case VK_PRIOR:
+            name = "PgUp";
+            break;
+        case VK_NEXT:
+            name = "PgDn";
+            break;
+        case VK_END:
+            name = "End";
+            break;
+        case VK_HOME:
+            name = "Home";
+            break;
+        case VK_LEFT:
+            name = "Left";
+            break;
+        case VK_UP:
+            name = "Up";
+            break;
+        case VK_RIGHT:
+            name = "Right";
+            break;
+        case VK_DOWN:
+            name = "Down";
+            break;
+        case VK_INSERT:
+            name = "Ins";
+            break;
+        case VK_DELETE:
+            name = "Del";
+            break;
+        default:
+            return "";
         }
     }
     AnsiString text;

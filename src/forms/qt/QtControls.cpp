@@ -325,7 +325,9 @@ HWND TWinControl::Handle() {
     return FNative->widget.data();
 }
 
-bool TWinControl::HandleAllocated() const { return FNative && FNative->widget; }
+bool TWinControl::HandleAllocated() const {
+    return FNative && FNative->widget;
+}
 
 void TWinControl::CreateHandle() {
     auto *w = new QWidget;
@@ -423,9 +425,8 @@ void CollectTabChain(TWinControl *parent, std::vector<QWidget *> &chain) {
     for (int i = 0; i < parent->ControlCount(); ++i)
         if (auto *c = dynamic_cast<TWinControl *>(parent->Controls(i)))
             children.push_back(c);
-    std::stable_sort(children.begin(), children.end(), [](TWinControl *a, TWinControl *b) {
-        return a->TabOrder() < b->TabOrder();
-    });
+    std::stable_sort(children.begin(), children.end(),
+                     [](TWinControl *a, TWinControl *b) { return a->TabOrder() < b->TabOrder(); });
     for (TWinControl *c : children) {
         if (!c->HandleAllocated())
             continue;
@@ -446,8 +447,12 @@ void TWinControl::NativeTabOrderChanged() {
         QWidget::setTabOrder(chain[i - 1], chain[i]);
 }
 
-int TWinControl::ClientWidth() const { return FWidth; }
-int TWinControl::ClientHeight() const { return FHeight; }
+int TWinControl::ClientWidth() const {
+    return FWidth;
+}
+int TWinControl::ClientHeight() const {
+    return FHeight;
+}
 
 void TWinControl::SetFocus() {
     QWidget *w = WidgetOf(this);

@@ -21,14 +21,13 @@
 
 using namespace qtb;
 
-namespace {
-
 class TFormWindow : public QMainWindow {
 public:
     explicit TFormWindow(TForm *form) : Form(form) {}
     TForm *Form;
     // Shown while minimized: OnShow waits until the window is first restored.
     bool ShowPending = false;
+    bool BoundsFramed = false;
 
 protected:
     void closeEvent(QCloseEvent *e) override {
@@ -38,6 +37,11 @@ protected:
     }
     void showEvent(QShowEvent *e) override {
         QMainWindow::showEvent(e);
+        if (!e->spontaneous() && !BoundsFramed && Form->FWidth > 0 && Form->FHeight > 0) {
+            // Bounds set while hidden were taken without the frame, which is known now.
+            BoundsFramed = true;
+            Form->SetBounds(Form->FLeft, Form->FTop, Form->FWidth, Form->FHeight);
+        }
         if (!e->spontaneous()) {
             if (isMinimized())
                 ShowPending = true;
@@ -57,6 +61,8 @@ protected:
         }
     }
 };
+
+namespace {
 
 TFormWindow *WindowOf(const TForm *form) {
     if (!form->HandleAllocated())

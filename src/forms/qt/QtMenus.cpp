@@ -9,7 +9,9 @@
 
 using namespace qtb;
 
-TMenuItem::TMenuItem(TComponent *AOwner) : TComponent(AOwner) { NativeInit(); }
+TMenuItem::TMenuItem(TComponent *AOwner) : TComponent(AOwner) {
+    NativeInit();
+}
 
 TMenuItem::~TMenuItem() {
     while (!FItems.empty())

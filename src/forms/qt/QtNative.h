@@ -71,7 +71,9 @@ int PosFromBytes(QStringView s, int bytes);
 // The control a widget belongs to (the widget or the nearest parent that is a control's).
 TWinControl *ControlOf(const QObject *widget);
 // The widget of a control, created when needed.
-inline QWidget *WidgetOf(TWinControl *c) { return static_cast<QWidget *>(c->Handle()); }
+inline QWidget *WidgetOf(TWinControl *c) {
+    return static_cast<QWidget *>(c->Handle());
+}
 
 // Windows virtual key of a Qt key (0 when it has none) and the modifiers as TShiftState.
 WORD VirtualKey(const QKeyEvent *e);

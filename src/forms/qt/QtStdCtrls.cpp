@@ -56,7 +56,9 @@ void TMemo::CreateHandle() {
     AttachNative();
 }
 
-void TMemo::SaveNativeState() { FSavedText = Text(); }
+void TMemo::SaveNativeState() {
+    FSavedText = Text();
+}
 
 void TMemo::NativeApplyOptions() {
     if (!HandleAllocated())
@@ -79,15 +81,25 @@ void TMemo::SetScrollBars(TScrollStyle value) {
     NativeApplyOptions();
 }
 
-AnsiString TMemo::Text() const { return FromQ(PlainText(EditOf(this))); }
+AnsiString TMemo::Text() const {
+    return FromQ(PlainText(EditOf(this)));
+}
 
-void TMemo::SetText(const AnsiString &text) { EditOf(this)->setPlainText(ToQ(text)); }
+void TMemo::SetText(const AnsiString &text) {
+    EditOf(this)->setPlainText(ToQ(text));
+}
 
-int TMemo::GetTextLen() const { return Utf8Length(PlainText(EditOf(this))); }
+int TMemo::GetTextLen() const {
+    return Utf8Length(PlainText(EditOf(this)));
+}
 
-bool TMemo::IsEmpty() const { return EditOf(this)->document()->isEmpty(); }
+bool TMemo::IsEmpty() const {
+    return EditOf(this)->document()->isEmpty();
+}
 
-void TMemo::Clear() { EditOf(this)->clear(); }
+void TMemo::Clear() {
+    EditOf(this)->clear();
+}
 
 void TMemo::AppendText(const AnsiString &text) {
     QPlainTextEdit *edit = EditOf(this);
@@ -124,7 +136,8 @@ int TMemo::SelLength() const {
     QPlainTextEdit *edit = EditOf(this);
     const QTextCursor c = edit->textCursor();
     const QString t = PlainText(edit);
-    return Utf8Length(QStringView(t).mid(c.selectionStart(), c.selectionEnd() - c.selectionStart()));
+    return Utf8Length(
+        QStringView(t).mid(c.selectionStart(), c.selectionEnd() - c.selectionStart()));
 }
 
 void TMemo::SetSelLength(int value) {
@@ -146,7 +159,9 @@ AnsiString TMemo::SelText() const {
     return FromQ(QStringView(t).mid(c.selectionStart(), c.selectionEnd() - c.selectionStart()));
 }
 
-void TMemo::SelectAll() { EditOf(this)->selectAll(); }
+void TMemo::SelectAll() {
+    EditOf(this)->selectAll();
+}
 
 // TComboBox
 
@@ -279,13 +294,21 @@ void TComboBox::SaveNativeState() {
     FHasSavedState = true;
 }
 
-AnsiString TComboBox::Text() const { return FromQ(ComboOf(this)->lineEdit()->text()); }
+AnsiString TComboBox::Text() const {
+    return FromQ(ComboOf(this)->lineEdit()->text());
+}
 
-void TComboBox::SetText(const AnsiString &text) { ComboOf(this)->lineEdit()->setText(ToQ(text)); }
+void TComboBox::SetText(const AnsiString &text) {
+    ComboOf(this)->lineEdit()->setText(ToQ(text));
+}
 
-TStrings &TComboBox::Items() { return *FItems; }
+TStrings &TComboBox::Items() {
+    return *FItems;
+}
 
-int TComboBox::ItemIndex() const { return ComboOf(this)->currentIndex(); }
+int TComboBox::ItemIndex() const {
+    return ComboOf(this)->currentIndex();
+}
 
 void TComboBox::SetItemIndex(int index) {
     QComboBox *c = ComboOf(this);
@@ -324,7 +347,9 @@ void TComboBox::SetSelLength(int value) {
         edit->setCursorPosition(start);
 }
 
-AnsiString TComboBox::SelText() const { return FromQ(ComboOf(this)->lineEdit()->selectedText()); }
+AnsiString TComboBox::SelText() const {
+    return FromQ(ComboOf(this)->lineEdit()->selectedText());
+}
 
 void TComboBox::SetDropDownCount(int value) {
     FDropDownCount = value;
@@ -332,7 +357,9 @@ void TComboBox::SetDropDownCount(int value) {
         ComboOf(this)->setMaxVisibleItems(value);
 }
 
-void TComboBox::SetItemHeight(int value) { FItemHeight = value; }
+void TComboBox::SetItemHeight(int value) {
+    FItemHeight = value;
+}
 
 bool TComboBox::DroppedDown() const {
     if (!HandleAllocated())

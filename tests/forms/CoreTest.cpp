@@ -1,0 +1,233 @@
+// The rules of the forms layer that need no window: ownership and notices, the completion rule,
+// alignment, shortcut texts, the dialog filter and the application title.
+#include "forms/AutoComplete.h"
+#include "forms/Dialogs.h"
+#include "forms/ExtCtrls.h"
+#include "forms/Forms.h"
+#include "forms/Menus.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+// Records what happens to it in a shared log.
+class TProbe : public TComponent {
+public:
+    TProbe(TComponent *owner, std::string name, std::vector<std::string> &log)
+        : TComponent(owner), FLog(log) {
+        SetName(name);
+    }
+    ~TProbe() override { FLog.push_back("destroy " + Name()); }
+    void Notification(TComponent *c, TOperation op) override {
+        TComponent::Notification(c, op);
+        if (op == opRemove && c != this)
+            FLog.push_back(Name() + " heard removal of " + c->Name());
+    }
+    void Loaded() override {
+        TComponent::Loaded();
+        FLog.push_back("loaded " + Name());
+    }
+    std::vector<std::string> &FLog;
+};
+
+TEST(Component, OwnerDestroysOwnedNewestFirstAndSendsRemovalNotices) {
+    std::vector<std::string> log;
+    auto *owner = new TProbe(nullptr, "owner", log);
+    new TProbe(owner, "a", log);
+    auto *b = new TProbe(owner, "b", log);
+    new TProbe(b, "b1", log);
+    ASSERT_EQ(owner->ComponentCount(), 2);
+    EXPECT_EQ(b->Owner(), owner);
+
+    delete b;
+    EXPECT_EQ(owner->ComponentCount(), 1);
+    // b's destructor body logs first; then the owner hears of it and passes the notice on to
+    // everything it owns (b passes it to b1) before handling it itself; then b destroys b1.
+    const std::vector<std::string> afterB = {"destroy b", "a heard removal of b",
+                                             "b1 heard removal of b", "owner heard removal of b",
+                                             "destroy b1"};
+    EXPECT_EQ(log, afterB);
+
+    log.clear();
+    delete owner;
+    EXPECT_EQ(log, (std::vector<std::string>{"destroy owner", "destroy a"}));
+}
+
+TEST(Component, LoadingStateIsInheritedFromTheOwnerAndClearedByLoaded) {
+    std::vector<std::string> log;
+    TProbe owner(nullptr, "owner", log);
+    owner.SetLoading(true);
+    auto *child = new TProbe(&owner, "child", log);
+    EXPECT_TRUE(child->ComponentState() & csLoading);
+    child->Loaded();
+    EXPECT_FALSE(child->ComponentState() & csLoading);
+    owner.SetLoading(false);
+    owner.SetDesigning(true);
+    auto *designed = new TProbe(&owner, "designed", log);
+    EXPECT_TRUE(designed->ComponentState() & csDesigning);
+    EXPECT_FALSE(designed->ComponentState() & csLoading);
+}
+
+struct CompletionCase {
+    const char *name;
+    AnsiString text;
+    int selStart, selLength;
+    AnsiString ch;
+    bool consumed, changed;
+    AnsiString newText;
+    int newSelStart, newSelLength, itemIndex;
+};
+
+TEST(AutoComplete, RuleTable) {
+    TStringList items;
+    for (const char *s : {"dir /w", "Dir /s", "cd ..", "日本語テスト", "echo"})
+        items.Add(s);
+    const CompletionCase cases[] = {
+        {"first letter completes the first match", "", 0, 0, "d", true, true, "dir /w", 1, 5, 0},
+        {"typed case is kept", "dir /w", 1, 5, "I", true, true, "dIr /w", 2, 4, 0},
+        {"backspace removes the selection", "dIr /w", 2, 4, "\b", true, true, "dI", 2, 0, -1},
+        {"upper-case start matches the lower-case entry", "", 0, 0, "D", true, true, "Dir /w", 1, 5,
+         0},
+        {"caret in the middle: whole text + char", "ec", 1, 0, "h", true, true, "echo", 3, 1, 4},
+        {"entry equal to the typed text: nothing selected", "ech", 3, 0, "o", true, true, "echo", 4,
+         0, 4},
+        {"one more char that matches nothing: plain editing", "echo", 4, 0, "x", false, false, "",
+         0, 0, -1},
+        {"no match at all", "", 0, 0, "z", false, false, "", 0, 0, -1},
+        {"selection in the middle: text before it + char", "cd xx", 3, 2, ".", true, true, "cd ..",
+         4, 1, 2},
+        {"multi-byte char completes", "日本語", 9, 0, "テ", true, true, "日本語テスト", 12, 6, 3},
+        {"backspace removes a whole multi-byte char", "日本", 6, 0, "\b", true, true, "日", 3, 0,
+         -1},
+        {"backspace at position 0 is consumed, nothing changes", "abc", 0, 0, "\b", true, false, "",
+         0, 0, -1},
+        {"backspace in an empty box", "", 0, 0, "\b", true, false, "", 0, 0, -1},
+        {"tab is not completed", "d", 1, 0, "\t", false, false, "", 0, 0, -1},
+        {"escape is not completed", "d", 1, 0, "\x1b", false, false, "", 0, 0, -1},
+    };
+    for (const CompletionCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        const TCompletion r =
+            AutoCompleteChar(items, c.text, c.selStart, c.selLength, c.ch, TCodePageKind::Utf8);
+        EXPECT_EQ(r.Consumed, c.consumed);
+        EXPECT_EQ(r.Changed, c.changed);
+        if (c.changed) {
+            EXPECT_EQ(r.Text, c.newText);
+            EXPECT_EQ(r.SelStart, c.newSelStart);
+            EXPECT_EQ(r.SelLength, c.newSelLength);
+            EXPECT_EQ(r.ItemIndex, c.itemIndex);
+        }
+    }
+}
+
+TEST(AutoComplete, ExampleSequenceFromAnEmptyBox) {
+    TStringList items;
+    items.Add("dir /w");
+    items.Add("Dir /s");
+    AnsiString text;
+    int s = 0, l = 0;
+    for (const char *ch : {"d", "I"}) {
+        const TCompletion r = AutoCompleteChar(items, text, s, l, ch, TCodePageKind::Utf8);
+        ASSERT_TRUE(r.Consumed);
+        text = r.Text;
+        s = r.SelStart;
+        l = r.SelLength;
+    }
+    EXPECT_EQ(text, "dIr /w");
+    EXPECT_EQ(text.substr(s, l), "r /w");
+    const TCompletion r = AutoCompleteChar(items, text, s, l, "\b", TCodePageKind::Utf8);
+    EXPECT_EQ(r.Text, "dI");
+}
+
+TEST(AutoComplete, CaseFoldingNeverTouchesTheTrailByteOfADoubleByteChar) {
+    struct {
+        AnsiString item, prefix;
+        bool expected;
+    } cases[] = {
+        {"\x83\x41", "\x83\x61", false}, // trail bytes 'A' and 'a' are different characters
+        {"\x83\x41xyz", "\x83\x41X", true},
+        {"ABC", "ab", true},
+        {"ab", "abc", false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.prefix);
+        EXPECT_EQ(StartsWithIgnoreAsciiCase(c.item, c.prefix, TCodePageKind::Dbcs932), c.expected);
+    }
+}
+
+TEST(Layout, AlignedPanelsAndClientAreaFollowTheParent) {
+    TForm form(nullptr);
+    form.SetBounds(0, 0, 658, 487);
+    auto *memo = new TPanel(&form); // a plain control stands in for the output view here
+    memo->SetParent(&form);
+    memo->SetAlign(alClient);
+    auto *top = new TPanel(&form);
+    top->SetParent(&form);
+    top->SetBounds(0, 0, 100, 41);
+    top->SetAlign(alTop);
+    auto *right = new TPanel(&form);
+    right->SetParent(top);
+    right->SetBounds(0, 0, 81, 10);
+    right->SetAlign(alRight);
+    auto *button = new TPanel(&form);
+    button->SetParent(right);
+    button->SetBounds(8, 9, 65, 26);
+    button->SetAnchors(akTop | akRight);
+
+    EXPECT_EQ(top->Left(), 0);
+    EXPECT_EQ(top->Width(), 658);
+    EXPECT_EQ(top->Height(), 41);
+    EXPECT_EQ(right->Left(), 658 - 81);
+    EXPECT_EQ(right->Height(), 41);
+    EXPECT_EQ(memo->Top(), 41);
+    EXPECT_EQ(memo->Height(), 487 - 41);
+    EXPECT_EQ(memo->Width(), 658);
+
+    form.SetBounds(0, 0, 800, 600);
+    EXPECT_EQ(top->Width(), 800);
+    EXPECT_EQ(right->Left(), 800 - 81);
+    EXPECT_EQ(memo->Height(), 600 - 41);
+    // Anchored right: the distance to the right edge stays when the parent grows.
+    right->SetBounds(right->Left(), 0, 121, 41);
+    EXPECT_EQ(button->Left(), 121 - 8 - 65);
+}
+
+TEST(Menus, ShortCutCodesAndTexts) {
+    EXPECT_EQ(ShortCut('S', ssCtrl), 16467);
+    EXPECT_EQ(ShortCut('R', ssCtrl), 16466);
+    EXPECT_EQ(ShortCut('A', ssCtrl), 16449);
+    EXPECT_EQ(ShortCutToText(16467), "Ctrl+S");
+    EXPECT_EQ(ShortCutToText(ShortCut(VK_F1 + 4, ssShift)), "Shift+F5");
+    EXPECT_EQ(ShortCutToText(0), "");
+}
+
+TEST(SaveDialog, FilterIsReadAsTextPatternPairs) {
+    const auto entries = TSaveDialog::ParseFilter("ﾃｷｽﾄ(*.txt)|*.txt|全てのファイル(*.*)|*.*");
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[0].Text, "ﾃｷｽﾄ(*.txt)");
+    EXPECT_EQ(entries[0].Patterns, "*.txt");
+    EXPECT_EQ(entries[1].Text, "全てのファイル(*.*)");
+    EXPECT_EQ(entries[1].Patterns, "*.*");
+    EXPECT_TRUE(TSaveDialog::ParseFilter("").empty());
+}
+
+TEST(Application, DefaultTitleFromTheExecutableName) {
+    struct {
+        AnsiString path, title;
+    } cases[] = {
+        {"/opt/quellun/Quellun", "Quellun"},
+        {"/opt/QUELLUN.bin.x", "Quellun"},
+        {"relative/qUeLLun", "quellun"},
+        {"/x/日本.Exe", "日本"},
+        {"/x/ÄBC", "Äbc"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(TApplication::TitleFromExeName(c.path), c.title);
+    }
+}
+
+} // namespace
