@@ -254,7 +254,8 @@ bool TControlFilter::eventFilter(QObject *watched, QEvent *event) {
         if (fw && ControlOf(fw) != ctl)
             break;
         auto *ke = static_cast<QKeyEvent *>(event);
-        bool eat = false;
+        // A handler that failed has ended the key's processing, as on Windows.
+        bool eat = true;
         CallGuarded([&] { eat = RouteKey(ctl, watched, ke); });
         if (eat) {
             ke->accept();
