@@ -31,7 +31,9 @@ void OleDnDFinalize() {
 
 TCustomMessageSnatcher::TCustomMessageSnatcher(TComponent *AOwner) : TComponent(AOwner) {}
 
-TCustomMessageSnatcher::~TCustomMessageSnatcher() { SetControl(nullptr); }
+TCustomMessageSnatcher::~TCustomMessageSnatcher() {
+    SetControl(nullptr);
+}
 
 void TCustomMessageSnatcher::HookControl(TControl *control) {
     // Hooking twice would save our own handler and make the control call itself for ever.
@@ -125,7 +127,9 @@ void TDFItem::SetFormatName(const AnsiString &value) {
     SetDisplayName(value);
 }
 
-AnsiString TDFItem::DisplayName() const { return FFormatName.empty() ? "TDFItem" : FFormatName; }
+AnsiString TDFItem::DisplayName() const {
+    return FFormatName.empty() ? "TDFItem" : FFormatName;
+}
 
 void TDFItem::SetDisplayName(const AnsiString &) {
     if (FCollection)
@@ -154,9 +158,13 @@ void TDFItem::FireDrop(TDragContext &aContext) {
 
 TDFItems::TDFItems(TCustomOleDropTarget *ownerTarget) : FOwnerTarget(ownerTarget) {}
 
-TDFItems::~TDFItems() { Clear(); }
+TDFItems::~TDFItems() {
+    Clear();
+}
 
-TDFItem *TDFItems::Add() { return new TDFItem(this); }
+TDFItem *TDFItems::Add() {
+    return new TDFItem(this);
+}
 
 void TDFItems::Clear() {
     while (!FItems.empty())
@@ -280,7 +288,7 @@ TPoint TCustomOleDropTarget::ToClientPoint(TPoint screenPoint) {
     POINT p{screenPoint.X, screenPoint.Y};
     if (FControl)
         ScreenToClient(FControl->Handle(), &p);
-    return TPoint{p.x, p.y};
+    return TPoint{static_cast<std::int32_t>(p.x), static_cast<std::int32_t>(p.y)};
 }
 
 TDropEffect TCustomOleDropTarget::NegotiateFormat(IDataObject *dataObject, DWORD keyState,
@@ -382,7 +390,9 @@ TFileDropTarget::TFileDropTarget(TComponent *AOwner)
     OnDragLeave = [this](TObject *s, HRESULT &r) { TargetDragLeave(s, r); };
 }
 
-TFileDropTarget::~TFileDropTarget() { FDroppedFiles.reset(); }
+TFileDropTarget::~TFileDropTarget() {
+    FDroppedFiles.reset();
+}
 
 void TFileDropTarget::SetDropEffects(TDropEffects value) {
     FDropEffects = value;

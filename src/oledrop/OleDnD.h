@@ -212,8 +212,8 @@ protected:
 private:
     friend class TDFItems;
     void ItemRemoved(TDFItem *item);
-    void RunDragEvents(ComPtr<IDataObject> dataObject, DWORD keyState, TPoint point,
-                       DWORD &effect, HRESULT &result, bool entering);
+    void RunDragEvents(ComPtr<IDataObject> dataObject, DWORD keyState, TPoint point, DWORD &effect,
+                       HRESULT &result, bool entering);
 
     std::unique_ptr<TDFItems> FFormatItems;
     TWinControl *FControl = nullptr;

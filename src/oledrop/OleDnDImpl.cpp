@@ -3,7 +3,9 @@
 
 namespace {
 
-TPoint ToPoint(POINTL pt) { return TPoint{pt.x, pt.y}; }
+TPoint ToPoint(POINTL pt) {
+    return TPoint{static_cast<std::int32_t>(pt.x), static_cast<std::int32_t>(pt.y)};
+}
 
 // The answer of a method whose handler failed: the failure is reported, OLE sees no effect.
 HRESULT Failed(DWORD *pdwEffect) {
@@ -31,7 +33,9 @@ HRESULT STDMETHODCALLTYPE TDropTargetImpl::QueryInterface(REFIID riid, void **pp
     return E_NOINTERFACE;
 }
 
-ULONG STDMETHODCALLTYPE TDropTargetImpl::AddRef() { return ++FRefCount; }
+ULONG STDMETHODCALLTYPE TDropTargetImpl::AddRef() {
+    return ++FRefCount;
+}
 
 ULONG STDMETHODCALLTYPE TDropTargetImpl::Release() {
     const ULONG count = --FRefCount;
@@ -88,8 +92,8 @@ HRESULT STDMETHODCALLTYPE TDropTargetImpl::DragLeave() {
     }
 }
 
-HRESULT STDMETHODCALLTYPE TDropTargetImpl::Drop(IDataObject *pDataObj, DWORD grfKeyState,
-                                                POINTL pt, DWORD *pdwEffect) {
+HRESULT STDMETHODCALLTYPE TDropTargetImpl::Drop(IDataObject *pDataObj, DWORD grfKeyState, POINTL pt,
+                                                DWORD *pdwEffect) {
     if (!pdwEffect)
         return E_INVALIDARG;
     struct TEnd {
@@ -109,10 +113,14 @@ HRESULT STDMETHODCALLTYPE TDropTargetImpl::Drop(IDataObject *pDataObj, DWORD grf
     }
 }
 
-TIDropTargetEvents *STDMETHODCALLTYPE TDropTargetImpl::GetEvents() { return FEvents.get(); }
+TIDropTargetEvents *STDMETHODCALLTYPE TDropTargetImpl::GetEvents() {
+    return FEvents.get();
+}
 
 IDataObject *STDMETHODCALLTYPE TDropTargetImpl::GetDataObject() {
     return ComPtr<IDataObject>(FDataObject).Detach();
 }
 
-DWORD STDMETHODCALLTYPE TDropTargetImpl::GetLastEffect() { return FLastEffect; }
+DWORD STDMETHODCALLTYPE TDropTargetImpl::GetLastEffect() {
+    return FLastEffect;
+}

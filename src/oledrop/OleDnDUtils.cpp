@@ -34,11 +34,28 @@ TDropEffect KeyStateToDropEffect(std::uint8_t keyState) {
 }
 
 const char *const ClipFormatNames[ClipFormatCount] = {
-    "CF_BITMAP",      "CF_DIB",          "CF_DIF",        "CF_DSPBITMAP", "CF_DSPENHMETAFILE",
-    "CF_DSPMETAFILEPICT", "CF_DSPTEXT",  "CF_ENHMETAFILE", "CF_HDROP",    "CF_LOCALE",
-    "CF_MAX",         "CF_METAFILEPICT", "CF_OEMTEXT",    "CF_OWNERDISPLAY", "CF_PALETTE",
-    "CF_PENDATA",     "CF_RIFF",         "CF_SYLK",       "CF_TEXT",      "CF_TIFF",
-    "CF_UNICODETEXT", "CF_WAVE",
+    "CF_BITMAP",
+    "CF_DIB",
+    "CF_DIF",
+    "CF_DSPBITMAP",
+    "CF_DSPENHMETAFILE",
+    "CF_DSPMETAFILEPICT",
+    "CF_DSPTEXT",
+    "CF_ENHMETAFILE",
+    "CF_HDROP",
+    "CF_LOCALE",
+    "CF_MAX",
+    "CF_METAFILEPICT",
+    "CF_OEMTEXT",
+    "CF_OWNERDISPLAY",
+    "CF_PALETTE",
+    "CF_PENDATA",
+    "CF_RIFF",
+    "CF_SYLK",
+    "CF_TEXT",
+    "CF_TIFF",
+    "CF_UNICODETEXT",
+    "CF_WAVE",
 };
 
 const CLIPFORMAT ClipFormatIds[ClipFormatCount] = {

@@ -24,7 +24,9 @@ namespace {
 constexpr CLIPFORMAT CF_OTHER = CF_TEXT;
 
 std::vector<std::string> Reported;
-void RecordException(const std::exception &e) { Reported.push_back(e.what()); }
+void RecordException(const std::exception &e) {
+    Reported.push_back(e.what());
+}
 
 std::vector<std::string> Entries(const TStrings &list) {
     std::vector<std::string> v;
@@ -569,8 +571,7 @@ TEST_F(FileTarget, RealQtDragEventsFillDroppedFiles) {
 
     QMimeData text;
     text.setText("no files");
-    QDragEnterEvent refused(QPoint(4, 4), Qt::CopyAction, &text, Qt::LeftButton,
-                            Qt::NoModifier);
+    QDragEnterEvent refused(QPoint(4, 4), Qt::CopyAction, &text, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(widget, &refused);
     EXPECT_FALSE(refused.isAccepted());
     EXPECT_EQ(Events, (std::vector<std::string>{"file enter", "file drop"}));

@@ -12,7 +12,9 @@
 namespace {
 
 std::vector<std::string> Reported;
-void RecordException(const std::exception &e) { Reported.push_back(e.what()); }
+void RecordException(const std::exception &e) {
+    Reported.push_back(e.what());
+}
 
 class Impl : public ::testing::Test {
 protected:
@@ -61,8 +63,8 @@ TEST_F(Impl, DragEnterKeepsTheDataAndPassesItsArguments) {
     DWORD seenKeys = 0;
     TPoint seenPoint;
     IDataObject *seenData = nullptr;
-    Broker->GetEvents()->OnDragEnter = [&](IDataObject *data, DWORD keys, TPoint pt,
-                                           DWORD &effect, HRESULT &result) {
+    Broker->GetEvents()->OnDragEnter = [&](IDataObject *data, DWORD keys, TPoint pt, DWORD &effect,
+                                           HRESULT &result) {
         seenData = data;
         seenKeys = keys;
         seenPoint = pt;
@@ -119,8 +121,7 @@ TEST_F(Impl, DropStartsFromNoEffectAndLetsGoOfTheData) {
     TTestDataObject other({CF_HDROP});
     DWORD effect = DROPEFFECT_COPY;
     Broker->DragEnter(&Data, 0, POINTL{}, &effect);
-    Broker->GetEvents()->OnDrop = [&](IDataObject *data, DWORD, TPoint, DWORD &effect,
-                                      HRESULT &) {
+    Broker->GetEvents()->OnDrop = [&](IDataObject *data, DWORD, TPoint, DWORD &effect, HRESULT &) {
         EXPECT_EQ(data, &other);
         EXPECT_EQ(effect, DROPEFFECT_NONE);
         EXPECT_EQ(Broker->GetLastEffect(), DROPEFFECT_NONE);

@@ -40,12 +40,8 @@ TEST(DropEffects, ToEffectWord) {
         TDropEffects effects;
         DWORD expected;
     } cases[] = {
-        {{}, 0},
-        {{ekNone}, 0},
-        {{ekCopy, ekLink}, 5},
-        {{ekCopy}, 1},
-        {{ekMove}, 2},
-        {{ekNone, ekCopy, ekMove, ekLink}, 7},
+        {{}, 0},       {{ekNone}, 0}, {{ekCopy, ekLink}, 5},
+        {{ekCopy}, 1}, {{ekMove}, 2}, {{ekNone, ekCopy, ekMove, ekLink}, 7},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(static_cast<int>(c.effects.Byte()));
@@ -58,9 +54,8 @@ TEST(DropEffects, FromKeyState) {
         std::uint8_t keys;
         TDropEffect expected;
     } cases[] = {
-        {0, ekCopy}, {8, ekCopy}, {4, ekMove}, {12, ekLink},
-        {1, ekCopy}, {9, ekCopy}, {5, ekMove}, {13, ekLink},
-        {0x20, ekCopy}, {0x24, ekMove}, // the Alt bit is not looked at
+        {0, ekCopy}, {8, ekCopy},  {4, ekMove},    {12, ekLink},   {1, ekCopy}, {9, ekCopy},
+        {5, ekMove}, {13, ekLink}, {0x20, ekCopy}, {0x24, ekMove}, // the Alt bit is not looked at
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(static_cast<int>(c.keys));
@@ -88,9 +83,9 @@ TEST(ClipFormats, TableNamesGiveFixedIds) {
         const char *name;
         CLIPFORMAT id;
     } cases[] = {
-        {"CF_UNICODETEXT", 13}, {"CF_TEXT", 1},           {"CF_HDROP", 15},
-        {"CF_WAVE", 12},        {"CF_BITMAP", 2},         {"CF_DSPENHMETAFILE", 142},
-        {"CF_OWNERDISPLAY", 128}, {"CF_MAX", 17},         {"CF_LOCALE", 16},
+        {"CF_UNICODETEXT", 13},   {"CF_TEXT", 1},   {"CF_HDROP", 15},
+        {"CF_WAVE", 12},          {"CF_BITMAP", 2}, {"CF_DSPENHMETAFILE", 142},
+        {"CF_OWNERDISPLAY", 128}, {"CF_MAX", 17},   {"CF_LOCALE", 16},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -102,8 +97,8 @@ TEST(ClipFormats, TableNamesGiveFixedIds) {
 }
 
 TEST(ClipFormats, OtherNamesAreRegistered) {
-    for (const char *name : {"CF_", "CF_Text", "cf_hdrop", "CF_NOSUCH", "FileGroupDescriptor",
-                             "Shell IDList Array"}) {
+    for (const char *name :
+         {"CF_", "CF_Text", "cf_hdrop", "CF_NOSUCH", "FileGroupDescriptor", "Shell IDList Array"}) {
         SCOPED_TRACE(name);
         const CLIPFORMAT id = ClipFormatFromName(name);
         EXPECT_GE(id, 0xC000);

@@ -116,7 +116,9 @@ private:
 };
 
 std::vector<std::string> Reported;
-void RecordException(const std::exception &e) { Reported.push_back(e.what()); }
+void RecordException(const std::exception &e) {
+    Reported.push_back(e.what());
+}
 
 class Bridge : public ::testing::Test {
 protected:
@@ -137,9 +139,10 @@ protected:
     HWND Hwnd() { return Widget.get(); }
     void Register() { ASSERT_EQ(RegisterDragDrop(Hwnd(), &Target), S_OK); }
 
-    template <class E> bool SendAccepted(QPoint pos, Qt::DropActions actions, const QMimeData *m,
-                                         Qt::DropAction *action = nullptr,
-                                         Qt::KeyboardModifiers mods = Qt::NoModifier) {
+    template <class E>
+    bool SendAccepted(QPoint pos, Qt::DropActions actions, const QMimeData *m,
+                      Qt::DropAction *action = nullptr,
+                      Qt::KeyboardModifiers mods = Qt::NoModifier) {
         E event(pos, actions, m, Qt::LeftButton, mods);
         QApplication::sendEvent(Widget.get(), &event);
         if (action)
@@ -191,8 +194,8 @@ TEST_F(Bridge, DragEnterOverDropReachTheTargetInOrder) {
     Register();
     Target.Answer = [](DWORD) { return DROPEFFECT_MOVE; };
     Qt::DropAction action = Qt::IgnoreAction;
-    EXPECT_TRUE(SendAccepted<QDragEnterEvent>(QPoint(5, 6), Qt::CopyAction | Qt::MoveAction,
-                                              &Files, &action, Qt::ShiftModifier));
+    EXPECT_TRUE(SendAccepted<QDragEnterEvent>(QPoint(5, 6), Qt::CopyAction | Qt::MoveAction, &Files,
+                                              &action, Qt::ShiftModifier));
     EXPECT_EQ(action, Qt::MoveAction);
     EXPECT_TRUE(Target.LastOffersFiles);
     EXPECT_EQ(Target.LastFiles, LocalFiles);
@@ -207,9 +210,8 @@ TEST_F(Bridge, DragEnterOverDropReachTheTargetInOrder) {
     EXPECT_EQ(back.y, 6);
 
     Target.Answer = nullptr;
-    EXPECT_TRUE(SendAccepted<QDragMoveEvent>(QPoint(7, 8), Qt::CopyAction | Qt::LinkAction,
-                                             &Files, &action,
-                                             Qt::ControlModifier | Qt::ShiftModifier));
+    EXPECT_TRUE(SendAccepted<QDragMoveEvent>(QPoint(7, 8), Qt::CopyAction | Qt::LinkAction, &Files,
+                                             &action, Qt::ControlModifier | Qt::ShiftModifier));
     EXPECT_EQ(action, Qt::CopyAction);
     EXPECT_EQ(Target.LastKeys, MK_SHIFT | MK_CONTROL | MK_LBUTTON);
     EXPECT_EQ(Target.LastOffered, DROPEFFECT_COPY | DROPEFFECT_LINK);
@@ -256,8 +258,8 @@ TEST_F(Bridge, TheEffectThatComesBackDecidesTheAnswer) {
         SCOPED_TRACE(c.answer);
         Target.Answer = [&](DWORD) { return c.answer; };
         Qt::DropAction action = Qt::IgnoreAction;
-        const bool accepted = SendAccepted<QDragMoveEvent>(QPoint(2, 2), c.possible, &Files,
-                                                           &action);
+        const bool accepted =
+            SendAccepted<QDragMoveEvent>(QPoint(2, 2), c.possible, &Files, &action);
         EXPECT_EQ(accepted, c.accepted);
         if (c.accepted) {
             EXPECT_EQ(action, c.action);

@@ -125,7 +125,7 @@ TEST_F(Snatcher, HandledMessagesAreNotPassedOn) {
         bool controlGets;
         LRESULT result;
     } cases[] = {
-        {WM_TEST, false, false, 5},    // SnatchMessage handled it
+        {WM_TEST, false, false, 5},     // SnatchMessage handled it
         {WM_TEST + 1, true, false, 99}, // OnMessage handled it
         {WM_TEST + 2, true, true, 7},   // nobody did
     };

@@ -73,7 +73,9 @@ HGLOBAL GlobalFree(HGLOBAL hMem) {
     return nullptr;
 }
 
-std::size_t GlobalBlocksInUse() { return LiveBlocks().size(); }
+std::size_t GlobalBlocksInUse() {
+    return LiveBlocks().size();
+}
 
 namespace {
 
@@ -162,7 +164,9 @@ UINT DragQueryFileA(HDROP hDrop, UINT iFile, LPSTR lpszFile, UINT cch) {
     return static_cast<UINT>(copied);
 }
 
-void DragFinish(HDROP hDrop) { GlobalFree(hDrop); }
+void DragFinish(HDROP hDrop) {
+    GlobalFree(hDrop);
+}
 
 // ---- Storage media ------------------------------------------------------------------------
 
@@ -186,10 +190,9 @@ namespace {
 
 struct TCaseInsensitiveLess {
     bool operator()(const std::string &a, const std::string &b) const {
-        return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
-                                            [](unsigned char x, unsigned char y) {
-                                                return std::tolower(x) < std::tolower(y);
-                                            });
+        return std::lexicographical_compare(
+            a.begin(), a.end(), b.begin(), b.end(),
+            [](unsigned char x, unsigned char y) { return std::tolower(x) < std::tolower(y); });
     }
 };
 
@@ -216,14 +219,18 @@ namespace {
 int OleInitCount = 0;
 }
 
-HRESULT OleInitialize(LPVOID) { return OleInitCount++ == 0 ? S_OK : S_FALSE; }
+HRESULT OleInitialize(LPVOID) {
+    return OleInitCount++ == 0 ? S_OK : S_FALSE;
+}
 
 void OleUninitialize() {
     if (OleInitCount > 0)
         --OleInitCount;
 }
 
-bool IsOleInitialized() { return OleInitCount > 0; }
+bool IsOleInitialized() {
+    return OleInitCount > 0;
+}
 
 // ---- The file-list data object --------------------------------------------------------------
 

@@ -100,7 +100,8 @@ public:
             return DRAGDROP_E_ALREADYREGISTERED;
         TRegistration &reg = FRegistrations[widget];
         reg.Target = ComPtr<IDropTarget>(target);
-        reg.Destroyed = connect(widget, &QObject::destroyed, this, [this, widget] { Forget(widget); });
+        reg.Destroyed =
+            connect(widget, &QObject::destroyed, this, [this, widget] { Forget(widget); });
         widget->setAcceptDrops(true);
         // Children that take drops themselves (the line edit of a combo box) would keep the
         // drags from the registered widget; as under OLE, a child without a registration of
