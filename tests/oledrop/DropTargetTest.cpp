@@ -4,10 +4,13 @@
 
 #include "TestDataObject.h"
 #include "forms/ExtCtrls.h"
+#include "forms/StdCtrls.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QLineEdit>
 #include <QMimeData>
 #include <QUrl>
 #include <QWidget>
@@ -575,6 +578,36 @@ TEST_F(FileTarget, RealQtDragEventsFillDroppedFiles) {
     QApplication::sendEvent(widget, &refused);
     EXPECT_FALSE(refused.isAccepted());
     EXPECT_EQ(Events, (std::vector<std::string>{"file enter", "file drop"}));
+}
+
+} // namespace
+
+namespace {
+
+// The command box: drags over its edit field reach the target registered on the box.
+TEST(FileTargetOnComboBox, DragsOverTheEditFieldReachTheBox) {
+    TComponent root(nullptr);
+    auto *combo = new TComboBox(&root);
+    auto *target = new TFileDropTarget(&root);
+    target->SetControl(combo);
+    target->Loaded();
+    auto *box = static_cast<QComboBox *>(combo->Handle());
+    ASSERT_NE(box->lineEdit(), nullptr);
+    EXPECT_FALSE(box->lineEdit()->acceptDrops());
+    int entered = 0;
+    target->OnFileDragEnter = [&](TObject *, TDragContext &) { ++entered; };
+
+    QMimeData mime;
+    mime.setUrls({QUrl::fromLocalFile("/tmp/in edit")});
+    QDragEnterEvent enter(QPoint(2, 2), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(box->lineEdit(), &enter);
+    EXPECT_EQ(entered, 1);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(2, 2), Qt::CopyAction, &mime, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(box->lineEdit(), &drop);
+    EXPECT_EQ(Entries(*target->DroppedFiles()), std::vector<std::string>{"/tmp/in edit"});
+    // The edit field's own drop handling never ran.
+    EXPECT_TRUE(combo->Text().empty());
 }
 
 } // namespace
