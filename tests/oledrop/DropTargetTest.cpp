@@ -38,7 +38,7 @@ std::vector<std::string> Entries(const TStrings &list) {
     return v;
 }
 
-struct TItemSpec {
+struct TItemSetup {
     const char *format;
     TDropEffects effects;
 };
@@ -56,14 +56,14 @@ protected:
 
     // Builds the panel and the target as a form builds its layout: everything loading, then
     // the after-load calls in creation order.
-    void Build(const std::vector<TItemSpec> &items = {}, bool logCoreEvents = true) {
+    void Build(const std::vector<TItemSetup> &items = {}, bool logCoreEvents = true) {
         Root->SetLoading(true);
         Panel = new TPanel(Root.get());
         Target = new TTarget(Root.get());
-        for (const TItemSpec &spec : items) {
+        for (const TItemSetup &setup : items) {
             TDFItem *item = Target->FormatItems()->Add();
-            item->SetFormatName(spec.format);
-            item->SetDropEffects(spec.effects);
+            item->SetFormatName(setup.format);
+            item->SetDropEffects(setup.effects);
             LogItemEvents(item, "item" + std::to_string(item->Index()));
         }
         Target->SetControl(Panel);
