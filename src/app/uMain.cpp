@@ -165,8 +165,6 @@ TfrmMain::TfrmMain(TComponent *AOwner) : TForm(AOwner) {
     mnuMain->Items()->Add(mnuFile);
     mnuMain->Items()->Add(mnuEdit);
     mnuMain->Items()->Add(mnuSetting);
-    mnuMain->SetAutoHotkeys(false);
-    mnuMain->SetAutoLineReduction(false);
     SetMenu(mnuMain);
 
     FileDropTarget1->SetControl(cmbCmd);
@@ -349,7 +347,7 @@ void TfrmMain::mnuSaveClick(TObject *) {
 // ---- Dropped files ----
 
 void TfrmMain::FileDropTarget1FileDrop(TObject *, TDragContext &) {
-    const TStrings &files = FileDropTarget1->DroppedFiles();
+    const TStrings &files = *FileDropTarget1->DroppedFiles();
     // Every name is checked before the text changes, so a refused drop leaves it as it was.
     AnsiString appended;
     for (int i = 0; i < files.Count(); ++i)

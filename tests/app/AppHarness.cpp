@@ -32,7 +32,7 @@ SaveDialogAnswer::SaveDialogAnswer(QString fileName) : FFileName(std::move(fileN
                 dialog->reject();
             } else {
                 dialog->selectFile(FFileName);
-                dialog->accept();
+                QMetaObject::invokeMethod(dialog, "accept");
             }
         }
     });
@@ -60,13 +60,23 @@ void AppTest::SetUp() {
     startDir = fs::canonical(pattern);
     fs::current_path(startDir);
     boxes = new MessageBoxWatcher;
+    // A fresh application object for every test: not terminated, with the default title.
+    testApp = new TApplication;
+    int argc = 1;
+    char arg0[] = "test_app";
+    char *argv[] = {arg0, nullptr};
+    testApp->Initialize(argc, argv);
+}
+
+void AppTest::DestroyWindow() {
+    delete frmMain;
+    frmMain = nullptr;
 }
 
 void AppTest::TearDown() {
-    if (frmMain) {
-        Application->DestroyForms();
-        frmMain = nullptr;
-    }
+    DestroyWindow();
+    delete testApp;
+    testApp = nullptr;
     delete boxes;
     fs::current_path(originalDir);
     std::error_code ec;
@@ -83,7 +93,8 @@ void AppTest::StartWindow(std::vector<AnsiString> args) {
 }
 
 bool AppTest::CloseWindow() {
-    frmMain->Close();
+    // Through the window's close box, so that a failure reaches the error display.
+    static_cast<QWidget *>(frmMain->Handle())->close();
     QApplication::processEvents();
     return !frmMain->Visible();
 }
@@ -126,6 +137,9 @@ std::vector<std::string> AppTest::History() const {
 int main(int argc, char **argv) {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     ::testing::InitGoogleTest(&argc, argv);
+    // As the program entry does: OLE for this thread first, for the drop target.
+    OleDnDInitialize();
     Application->Initialize(argc, argv);
+    ComExceptionHandler = [](const std::exception &e) { Application->HandleException(e); };
     return RUN_ALL_TESTS();
 }

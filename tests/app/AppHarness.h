@@ -4,6 +4,8 @@
 #pragma once
 
 #include "app/uMain.h"
+#include "oledrop/OleDnD.h"
+#include "oledrop/com/ComTypes.h"
 #include "rtl/SysUtils.h"
 
 #include <QApplication>
@@ -66,6 +68,8 @@ protected:
 
     // Creates the window as the program entry does and shows it.
     void StartWindow(std::vector<AnsiString> args = {});
+    // Destroys the window, as the end of the program does.
+    void DestroyWindow();
     // Asks the window to close; true when it did.
     bool CloseWindow();
 
@@ -79,7 +83,8 @@ protected:
     QLineEdit *ComboEdit() const;
     QPlainTextEdit *Memo() const;
     QPushButton *RunButton() const;
-    QWidget *Focused() const { return QApplication::focusWidget(); }
+    // The control of the window that has the keyboard focus (the window's active control).
+    TWinControl *Focused() const { return frmMain->ActiveControl(); }
     std::vector<std::string> History() const;
 
     fs::path exeDir;      // beside the test program
@@ -87,4 +92,5 @@ protected:
     fs::path startDir;    // the current directory the test starts in (a fresh folder)
     fs::path originalDir;
     MessageBoxWatcher *boxes = nullptr;
+    TApplication *testApp = nullptr;
 };

@@ -33,7 +33,8 @@ TEST_F(AppTest, EnterWithModifiersRunsAndLeavesTheLineSelected) {
         SCOPED_TRACE(line);
         TypeAndEnter(line, mods);
         EXPECT_EQ(History().back(), line);
-        EXPECT_EQ(Focused(), ComboEdit());
+        EXPECT_EQ(Focused(), frmMain->cmbCmd);
+        EXPECT_TRUE(Combo()->hasFocus());
         EXPECT_EQ(frmMain->cmbCmd->Text(), line);
         EXPECT_EQ(frmMain->cmbCmd->SelStart(), 0);
         EXPECT_EQ(frmMain->cmbCmd->SelLength(), static_cast<int>(strlen(line)));
@@ -48,7 +49,8 @@ TEST_F(AppTest, EnterOnAnEmptyBoxWritesAPrompt) {
     TypeAndEnter("");
     EXPECT_EQ(frmMain->MemoConsole->Text(),
               startDir.string() + ">\n" + startDir.string() + ">\n");
-    EXPECT_EQ(Focused(), ComboEdit());
+    EXPECT_EQ(Focused(), frmMain->cmbCmd);
+        EXPECT_TRUE(Combo()->hasFocus());
 }
 
 TEST_F(AppTest, FocusInSelectsTheWholeText) {
@@ -68,17 +70,17 @@ TEST_F(AppTest, AutocompleteFollowsTheExampleStepByStep) {
     WriteFile(settingsFile, "[option]\nAuto=1\n");
     StartWindow();
     ASSERT_TRUE(frmMain->cmbCmd->AutoComplete());
-    QTest::keyClick(ComboEdit(), Qt::Key_D, Qt::NoModifier);
+    QTest::keyClick(ComboEdit(), 'd');
     EXPECT_EQ(ComboEdit()->text(), "dir /w");
     EXPECT_EQ(ComboEdit()->selectedText(), "ir /w");
-    QTest::keyClick(ComboEdit(), Qt::Key_I, Qt::ShiftModifier);
+    QTest::keyClick(ComboEdit(), 'I');
     EXPECT_EQ(ComboEdit()->text(), "dIr /w");
     EXPECT_EQ(ComboEdit()->selectedText(), "r /w");
     QTest::keyClick(ComboEdit(), Qt::Key_Backspace);
     EXPECT_EQ(ComboEdit()->text(), "dI");
     EXPECT_EQ(ComboEdit()->cursorPosition(), 2);
     // Nothing matches "dIx": plain editing.
-    QTest::keyClick(ComboEdit(), Qt::Key_X);
+    QTest::keyClick(ComboEdit(), 'x');
     EXPECT_EQ(ComboEdit()->text(), "dIx");
     EXPECT_FALSE(ComboEdit()->hasSelectedText());
     // The history is untouched by completion.

@@ -1,6 +1,7 @@
 // Running command lines from the window: the blocks written to the view, the history, the
 // built-in commands and their directory changes, the caption, and failures.
 #include "AppHarness.h"
+#include "console/ConsoleReDirect.h"
 
 namespace {
 
@@ -126,7 +127,7 @@ TEST_F(AppTest, FailedDirectoryChangeShowsTheErrorAndAddsNoPrompt) {
         EXPECT_EQ(frmMain->Caption(), caption);
         EXPECT_EQ(fs::current_path(), startDir / "ok");
         // The failing run leaves the focus on the Run button.
-        EXPECT_EQ(Focused(), RunButton());
+        EXPECT_EQ(Focused(), frmMain->btnRun);
     }
 }
 

@@ -112,5 +112,5 @@ TEST_F(AppTest, DragsElsewhereOrWithoutFilesAreRefused) {
     const DragResult r = DragAndDrop(Combo(), text.get());
     EXPECT_FALSE(r.enterAccepted);
     EXPECT_EQ(frmMain->cmbCmd->Text(), "");
-    EXPECT_TRUE(frmMain->FileDropTarget1->DroppedFiles().Count() == 0);
+    EXPECT_TRUE(frmMain->FileDropTarget1->DroppedFiles()->Count() == 0);
 }

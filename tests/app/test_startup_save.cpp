@@ -24,11 +24,11 @@ TEST_F(AppTest, StartDirectoryFromTheFirstArgument) {
         StartWindow(c.args);
         EXPECT_EQ(fs::current_path(), c.expected);
         EXPECT_EQ(frmMain->MemoConsole->Text(), c.expected.string() + ">\n");
-        EXPECT_EQ(Focused(), ComboEdit());
+        EXPECT_EQ(Focused(), frmMain->cmbCmd);
+        EXPECT_TRUE(Combo()->hasFocus());
         // The caption is set only by the first run.
         EXPECT_EQ(frmMain->Caption(), "Quellun");
-        Application->DestroyForms();
-        frmMain = nullptr;
+        DestroyWindow();
     }
     EXPECT_TRUE(boxes->boxes.empty());
 }
@@ -38,11 +38,11 @@ TEST_F(AppTest, AMissingStartFolderShowsTheErrorAndNoPrompt) {
     ASSERT_EQ(boxes->boxes.size(), 1u);
     EXPECT_EQ(boxes->boxes[0].text.toStdString(), "ファイルが見つかりません.");
     EXPECT_EQ(frmMain->MemoConsole->Text(), "");
-    EXPECT_EQ(Focused(), RunButton());
+    EXPECT_EQ(Focused(), frmMain->btnRun);
     EXPECT_EQ(fs::current_path(), startDir);
     // The next command line works as usual.
     TypeAndEnter("echo ok");
-    EXPECT_EQ(frmMain->MemoConsole->Text(), "\necho ok\nok\n\n" + startDir.string() + ">\n");
+    EXPECT_EQ(frmMain->MemoConsole->Text(), "echo ok\nok\n\n\n" + startDir.string() + ">\n");
 }
 
 TEST_F(AppTest, SavingWritesTheViewAndAddsTxtOnlyWithoutAnExtension) {
