@@ -1,5 +1,7 @@
 #include "AppHarness.h"
 
+#include <QAbstractItemView>
+
 #include <cstdlib>
 #include <unistd.h>
 
@@ -31,7 +33,16 @@ SaveDialogAnswer::SaveDialogAnswer(QString fileName) : FFileName(std::move(fileN
             if (FFileName.isEmpty()) {
                 dialog->reject();
             } else {
-                dialog->selectFile(FFileName);
+                // Typed into the name field, as a user would. Typing there (with the focus,
+                // which the offscreen platform does not give) also drops the list's selection of
+                // the file chosen last time; here that is done by hand.
+                if (auto *edit = dialog->findChild<QLineEdit *>("fileNameEdit")) {
+                    if (auto *list = dialog->findChild<QAbstractItemView *>("listView"))
+                        list->clearSelection();
+                    edit->setText(FFileName);
+                }
+                else
+                    dialog->selectFile(FFileName);
                 QMetaObject::invokeMethod(dialog, "accept");
             }
         }
