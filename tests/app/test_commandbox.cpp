@@ -110,3 +110,19 @@ TEST_F(AppTest, TheDropDownShowsAtMostEightRowsAndChoosingAnItemSetsTheText) {
     TypeAndEnter("echo 3");
     EXPECT_EQ(Combo()->count(), 13);
 }
+
+TEST_F(AppTest, TabMovesThroughTheViewTheCommandBoxAndTheRunButton) {
+    StartWindow();
+    QWidget *window = static_cast<QWidget *>(frmMain->Handle());
+    window->activateWindow();
+    frmMain->MemoConsole->SetFocus();
+    QApplication::processEvents();
+    const std::vector<TWinControl *> order = {frmMain->cmbCmd, frmMain->btnRun,
+                                              frmMain->MemoConsole};
+    for (TWinControl *expected : order) {
+        SCOPED_TRACE(expected->Name());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QApplication::processEvents();
+        EXPECT_EQ(Focused(), expected);
+    }
+}

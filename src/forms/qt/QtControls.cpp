@@ -444,8 +444,11 @@ void TWinControl::NativeTabOrderChanged() {
         return;
     std::vector<QWidget *> chain;
     CollectTabChain(form, chain);
+    // While a form is being built, a control may not have reached the form's window yet; its
+    // place in the chain is set again once it has.
     for (std::size_t i = 1; i < chain.size(); ++i)
-        QWidget::setTabOrder(chain[i - 1], chain[i]);
+        if (chain[i - 1]->window() == chain[i]->window())
+            QWidget::setTabOrder(chain[i - 1], chain[i]);
 }
 
 int TWinControl::ClientWidth() const {

@@ -1,0 +1,66 @@
+// How long a command with a large output takes from Enter to the prompt in the real window
+// (Qt offscreen): the run through the runner alone, and the whole Run with the view receiving
+// the blocks. Prints the figures; the last line is the share of the time the view takes.
+#include "app/uMain.h"
+#include "console/ConsoleReDirect.h"
+#include "oledrop/OleDnD.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+double Seconds(std::chrono::steady_clock::duration d) {
+    return std::chrono::duration<double>(d).count();
+}
+
+template <class F> double Time(F &&f) {
+    const auto start = std::chrono::steady_clock::now();
+    f();
+    return Seconds(std::chrono::steady_clock::now() - start);
+}
+
+double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    const long lines = argc > 1 ? std::atol(argv[1]) : 500000;
+    const int rounds = 3;
+    OleDnDInitialize();
+    Application->Initialize(argc, argv);
+    SetDefaultMessagePump([] { Application->ProcessMessages(); });
+    Application->CreateForm(frmMain);
+    frmMain->Show();
+    Application->ProcessMessages();
+
+    const std::string command = "seq 1 " + std::to_string(lines);
+    std::vector<double> runner, window;
+    std::size_t bytes = 0;
+    for (int i = 0; i < rounds; ++i) {
+        AnsiString out, err;
+        runner.push_back(Time([&] { RunRedirected(command, out, err); }));
+        bytes = out.size();
+        frmMain->mnuMemoClearClick(nullptr);
+        frmMain->cmbCmd->SetText(command);
+        window.push_back(Time([&] {
+            frmMain->btnRunClick(nullptr);
+            Application->ProcessMessages();
+        }));
+    }
+    const double r = Median(runner), w = Median(window);
+    std::printf("output: %ld lines, %.1f MB\n", lines, bytes / 1e6);
+    std::printf("runner alone: %.3f s (median of %d)\n", r, rounds);
+    std::printf("whole Run into the view: %.3f s (median of %d)\n", w, rounds);
+    std::printf("view share=%.2f\n", w > 0 ? (w - r) / w : 0.0);
+    delete frmMain;
+    return 0;
+}
