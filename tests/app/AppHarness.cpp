@@ -1,4 +1,5 @@
 #include "AppHarness.h"
+#include "console/ConsoleReDirect.h"
 
 #include <QAbstractItemView>
 
@@ -152,5 +153,6 @@ int main(int argc, char **argv) {
     OleDnDInitialize();
     Application->Initialize(argc, argv);
     ComExceptionHandler = [](const std::exception &e) { Application->HandleException(e); };
+    SetDefaultMessagePump([] { Application->ProcessMessages(); });
     return RUN_ALL_TESTS();
 }

@@ -168,3 +168,47 @@ TEST_F(AppTest, AStartFailureShowsTheSystemErrorAfterTheEcho) {
     EXPECT_TRUE(History().empty());
     EXPECT_EQ(frmMain->Caption(), "Quellun");
 }
+
+TEST_F(AppTest, ARunStartedDuringARunFinishesInsideIt) {
+    StartWindow();
+    bool started = false;
+    QTimer second;
+    QObject::connect(&second, &QTimer::timeout, [&] {
+        if (started)
+            return;
+        started = true;
+        frmMain->cmbCmd->SetText("echo inner");
+        QTest::mouseClick(RunButton(), Qt::LeftButton);
+    });
+    second.start(50);
+    TypeAndEnter("sleep 0.4; echo outer");
+    ASSERT_TRUE(started);
+    const std::string p = Prompt(startDir);
+    EXPECT_EQ(frmMain->MemoConsole->Text(), p + "\n" + "sleep 0.4; echo outer\n" +
+                                                "echo inner\ninner\n\n\n" + p + "\n" +
+                                                "outer\n\n\n" + p + "\n");
+    EXPECT_EQ(History(), (std::vector<std::string>{"echo inner", "sleep 0.4; echo outer"}));
+}
+
+TEST_F(AppTest, ClosingDuringARunTakesEffectWhenTheChildHasEnded) {
+    StartWindow();
+    bool asked = false;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        if (asked)
+            return;
+        asked = true;
+        static_cast<QWidget *>(frmMain->Handle())->close();
+    });
+    closer.start(50);
+    TypeAndEnter("sleep 0.3; echo done");
+    ASSERT_TRUE(asked);
+    // The run went on to its end after the window had been closed and the settings written.
+    EXPECT_TRUE(fs::exists(settingsFile));
+    EXPECT_FALSE(frmMain->Visible());
+    EXPECT_TRUE(Application->Terminated());
+    const std::string view = frmMain->MemoConsole->Text();
+    const std::string tail = "done\n\n\n" + Prompt(startDir) + "\n";
+    ASSERT_GE(view.size(), tail.size());
+    EXPECT_EQ(view.substr(view.size() - tail.size()), tail);
+}
