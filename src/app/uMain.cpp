@@ -252,7 +252,7 @@ void TfrmMain::ExecuteCommandLine() {
 }
 
 void TfrmMain::AddOutput(const AnsiString &text) {
-    if (MemoConsole->GetTextLen() == 0 || MemoConsole->EndsWithLineBreak())
+    if (MemoConsole->IsEmpty() || MemoConsole->EndsWithLineBreak())
         MemoConsole->AppendText(text + LineBreak());
     else
         MemoConsole->AppendText(LineBreak() + text);
