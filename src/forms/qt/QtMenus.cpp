@@ -41,7 +41,8 @@ void TMenuItem::NativeUpdate() {
     // The text after a tab is drawn in the shortcut column of the menu.
     if (FShortCut)
         text += QLatin1Char('\t') + ToQ(ShortCutToText(FShortCut));
-    a->setText(text);
+    // A separator's "-" is its kind, not a text to draw beside the line.
+    a->setText(IsLine() ? QString() : text);
     a->setEnabled(FEnabled);
     a->setCheckable(FChecked);
     a->setChecked(FChecked);
