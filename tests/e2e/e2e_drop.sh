@@ -1,0 +1,66 @@
+#!/usr/bin/env bash
+# End to end in a real X server: files dragged from another program (the drag source stands in
+# for a file manager) and dropped on the command box arrive there as quoted paths, and the
+# command line built around them hands each name to the shell unchanged. A drop on the output
+# view is refused and changes nothing.
+exe="$1"            # the built quellun
+source_exe="$2"     # the drag source
+source "$(dirname "${BASH_SOURCE[0]}")/e2e_lib.sh"
+mkdir -p "$work/files"
+
+one="$work/files/plain.txt"
+two="$work/files/a b \$HOME \"q\".txt"
+: >"$one"
+: >"$two"
+
+start_x_server
+start_program "$exe"
+"$source_exe" "$one" "$two" >"$work/source.log" 2>&1 &
+pids_to_kill+=($!)
+wait_for 20 found '^drag source$' || fail "the drag source did not appear"
+
+# Drags from the middle of the source window to the point (x, y) of the screen.
+drag_to() {
+  local src
+  src="$(window_by_name '^drag source$')"
+  eval "$(xdotool getwindowgeometry --shell "$src")"
+  xdotool mousemove --sync $((X + 100)) $((Y + 60))
+  xdotool mousedown 1
+  sleep 0.3
+  for step in 1 2 3 4 5 6 7 8; do
+    xdotool mousemove --sync $(( (X + 100) + ($1 - X - 100) * step / 8 )) $(( (Y + 60) + ($2 - Y - 60) * step / 8 ))
+    sleep 0.1
+  done
+  sleep 0.3
+  xdotool mouseup 1
+  wait_for 10 grep -q 'drag ended' "$work/source.log" || fail "the drag did not end"
+  drag_result="$(sed -n 's/^drag ended: //p' "$work/source.log")"
+  : >"$work/source.log"
+}
+
+app="$(window_by_name '^Quellun$')"
+eval "$(xdotool getwindowgeometry --shell "$app")"
+app_x=$X app_y=$Y
+
+# Onto the output view first: refused, so nothing changes anywhere.
+drag_to $((app_x + 300)) $((app_y + 300))
+# The source hears "ignored" (0): the view took nothing (an editor accepting it would copy).
+[[ "$drag_result" == 0 ]] || fail "the output view accepted a drop ($drag_result)"
+
+activate '^Quellun$'
+xdotool type --delay 20 "printf '[%s]\\n'"
+# Onto the command box: both names are appended, quoted.
+drag_to $((app_x + 200)) $((app_y + 28))
+# The command box reports no effect at the drop: the files stay where they are.
+[[ "$drag_result" == 0 ]] || fail "the drop reported an effect ($drag_result)"
+activate '^Quellun$'
+xdotool key End Return
+wait_for 20 found " - Quellun\$" || fail "the command did not run"
+exit_program
+
+quote() { local s="$1"; s="${s//\\/\\\\}"; s="${s//\"/\\\"}"; s="${s//\$/\\\$}"; s="${s//\`/\\\`}"; printf '"%s"' "$s"; }
+printf "printf '[%%s]\\\\n' %s %s\n" "$(quote "$one")" "$(quote "$two")" > "$work/expected_list"
+cmp "$work/expected_list" "$work/app/cmdList.ini" || { cat "$work/app/cmdList.ini" >&2; fail "the command line differs"; }
+
+echo "e2e: two files dropped on the command box arrived as quoted paths; the view refused them:"
+cat "$work/app/cmdList.ini"
