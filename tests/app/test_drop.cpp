@@ -100,7 +100,9 @@ TEST_F(AppTest, DragsElsewhereOrWithoutFilesAreRefused) {
     WriteFile(one, "1");
     StartWindow();
     std::unique_ptr<QMimeData> files(FilesMime({one}));
-    for (QWidget *target : {static_cast<QWidget *>(Memo()), static_cast<QWidget *>(RunButton())}) {
+    // The view's drags arrive at its viewport, the part that shows the text.
+    for (QWidget *target : {static_cast<QWidget *>(Memo()), Memo()->viewport(),
+                            static_cast<QWidget *>(RunButton())}) {
         SCOPED_TRACE(target->metaObject()->className());
         const std::string viewBefore = frmMain->MemoConsole->Text();
         const DragResult r = DragAndDrop(target, files.get());

@@ -33,10 +33,12 @@ drag_to() {
   done
   sleep 0.3
   xdotool mouseup 1
-  wait_for 10 grep -q 'drag ended' "$work/source.log" || fail "the drag did not end"
-  drag_result="$(sed -n 's/^drag ended: //p' "$work/source.log")"
-  : >"$work/source.log"
+  drags=$((drags + 1))
+  wait_for 10 bash -c "(( \$(grep -ac 'drag ended' '$work/source.log') >= $drags ))" ||
+    fail "the drag did not end"
+  drag_result="$(grep -a 'drag ended' "$work/source.log" | tail -n1 | sed 's/^drag ended: //')"
 }
+drags=0
 
 app="$(window_by_name '^Quellun$')"
 eval "$(xdotool getwindowgeometry --shell "$app")"
@@ -51,8 +53,11 @@ activate '^Quellun$'
 xdotool type --delay 20 "printf '[%s]\\n'"
 # Onto the command box: both names are appended, quoted.
 drag_to $((app_x + 200)) $((app_y + 28))
-# The command box reports no effect at the drop: the files stay where they are.
-[[ "$drag_result" == 0 ]] || fail "the drop reported an effect ($drag_result)"
+# The command box reports no effect at the drop, so the source never takes it for a move and
+# the files stay where they are. (X11's drag protocol tells a source of an accepted drop
+# "copy" when the target names no action, so 0 cannot be asked for here.)
+[[ "$drag_result" != 2 ]] || fail "the drop was reported as a move"
+[[ -f "$one" && -f "$two" ]] || fail "a dropped file went away"
 activate '^Quellun$'
 xdotool key End Return
 wait_for 20 found " - Quellun\$" || fail "the command did not run"

@@ -46,6 +46,10 @@ TMemo::~TMemo() = default;
 void TMemo::CreateHandle() {
     auto *w = new QPlainTextEdit;
     w->setTabChangesFocus(true);
+    // A memo takes no drops: files or text dragged onto it are refused, and only a control
+    // registered as a drop target accepts them. (Qt's editor would paste them as text.)
+    w->setAcceptDrops(false);
+    w->viewport()->setAcceptDrops(false);
     FNative->widget = w;
     FNative->client = w;
     if (!FSavedText.empty()) {
