@@ -17,19 +17,27 @@ std::vector<AnsiString> &ProgramArguments() {
     return args;
 }
 
-AnsiString Prompt() { return GetCurrentDir() + ">"; }
+AnsiString Prompt() {
+    return GetCurrentDir() + ">";
+}
 
 bool StartsWith(const AnsiString &s, const char *prefix) {
     return s.rfind(prefix, 0) == 0;
 }
 
 // The fonts of the design: a proportional face for the window, a fixed-pitch one for the view.
-TFont WindowFont() { return TFont{"ＭＳ Ｐゴシック", 12}; }
-TFont ConsoleFont() { return TFont{"ＭＳ ゴシック", 13}; }
+TFont WindowFont() {
+    return TFont{"ＭＳ Ｐゴシック", 12};
+}
+TFont ConsoleFont() {
+    return TFont{"ＭＳ ゴシック", 13};
+}
 
 } // namespace
 
-void SetProgramArguments(std::vector<AnsiString> args) { ProgramArguments() = std::move(args); }
+void SetProgramArguments(std::vector<AnsiString> args) {
+    ProgramArguments() = std::move(args);
+}
 
 AnsiString FirstProgramArgument() {
     for (const AnsiString &a : ProgramArguments())
@@ -38,7 +46,9 @@ AnsiString FirstProgramArgument() {
     return {};
 }
 
-AnsiString SettingsFileName() { return ChangeFileExt(ExeFileName(), ".ini"); }
+AnsiString SettingsFileName() {
+    return ChangeFileExt(ExeFileName(), ".ini");
+}
 
 TfrmMain::TfrmMain(TComponent *AOwner) : TForm(AOwner) {
     SetName("frmMain");
@@ -284,14 +294,18 @@ void TfrmMain::cmbCmdEnter(TObject *) {
 
 // ---- Menus ----
 
-void TfrmMain::mnuExitClick(TObject *) { Close(); }
+void TfrmMain::mnuExitClick(TObject *) {
+    Close();
+}
 
 void TfrmMain::mnuCmdClearClick(TObject *) {
     cmbCmd->SetText("");
     cmbCmd->Items().Clear();
 }
 
-void TfrmMain::mnuMemoClearClick(TObject *) { MemoConsole->SetText(""); }
+void TfrmMain::mnuMemoClearClick(TObject *) {
+    MemoConsole->SetText("");
+}
 
 void TfrmMain::mnuSettingClick(TObject *) {
     mnuSettingWardWrap->SetChecked(MemoConsole->WordWrap());

@@ -41,8 +41,7 @@ SaveDialogAnswer::SaveDialogAnswer(QString fileName) : FFileName(std::move(fileN
                     if (auto *list = dialog->findChild<QAbstractItemView *>("listView"))
                         list->clearSelection();
                     edit->setText(FFileName);
-                }
-                else
+                } else
                     dialog->selectFile(FFileName);
                 QMetaObject::invokeMethod(dialog, "accept");
             }
@@ -130,7 +129,9 @@ void AppTest::PressCtrl(Qt::Key key) {
 QComboBox *AppTest::Combo() const {
     return static_cast<QComboBox *>(static_cast<QWidget *>(frmMain->cmbCmd->Handle()));
 }
-QLineEdit *AppTest::ComboEdit() const { return Combo()->lineEdit(); }
+QLineEdit *AppTest::ComboEdit() const {
+    return Combo()->lineEdit();
+}
 QPlainTextEdit *AppTest::Memo() const {
     return static_cast<QPlainTextEdit *>(static_cast<QWidget *>(frmMain->MemoConsole->Handle()));
 }

@@ -87,9 +87,9 @@ protected:
     TWinControl *Focused() const { return frmMain->ActiveControl(); }
     std::vector<std::string> History() const;
 
-    fs::path exeDir;      // beside the test program
+    fs::path exeDir; // beside the test program
     fs::path settingsFile;
-    fs::path startDir;    // the current directory the test starts in (a fresh folder)
+    fs::path startDir; // the current directory the test starts in (a fresh folder)
     fs::path originalDir;
     MessageBoxWatcher *boxes = nullptr;
     TApplication *testApp = nullptr;

@@ -47,10 +47,9 @@ TEST_F(AppTest, EnterWithModifiersRunsAndLeavesTheLineSelected) {
 TEST_F(AppTest, EnterOnAnEmptyBoxWritesAPrompt) {
     StartWindow();
     TypeAndEnter("");
-    EXPECT_EQ(frmMain->MemoConsole->Text(),
-              startDir.string() + ">\n" + startDir.string() + ">\n");
+    EXPECT_EQ(frmMain->MemoConsole->Text(), startDir.string() + ">\n" + startDir.string() + ">\n");
     EXPECT_EQ(Focused(), frmMain->cmbCmd);
-        EXPECT_TRUE(Combo()->hasFocus());
+    EXPECT_TRUE(Combo()->hasFocus());
 }
 
 TEST_F(AppTest, FocusInSelectsTheWholeText) {

@@ -5,7 +5,9 @@
 
 namespace {
 
-std::string Prompt(const fs::path &dir) { return dir.string() + ">"; }
+std::string Prompt(const fs::path &dir) {
+    return dir.string() + ">";
+}
 
 } // namespace
 
@@ -52,8 +54,8 @@ TEST_F(AppTest, BuiltInCommandsChangeTheDirectoryWithTheirArguments) {
         fs::path expectedDir; // relative to startDir
     };
     const Case cases[] = {
-        {"cd Work", "Work"},         {"CD Work", "Work"},      {"chdir Work", "Work"},
-        {"ChDir Work", "Work"},      {"cd  work", " work"},    {"D:", "D:"},
+        {"cd Work", "Work"},    {"CD Work", "Work"},   {"chdir Work", "Work"},
+        {"ChDir Work", "Work"}, {"cd  work", " work"}, {"D:", "D:"},
     };
     StartWindow();
     for (const Case &c : cases) {

@@ -61,8 +61,7 @@ TEST_F(AppTest, DroppedFilesAreAppendedAsQuotedPaths) {
     const DragResult r = DragAndDrop(Combo(), mime.get());
     EXPECT_TRUE(r.enterAccepted);
     EXPECT_EQ(r.enterAction, Qt::CopyAction);
-    EXPECT_EQ(frmMain->cmbCmd->Text(),
-              "cat \"" + one.string() + "\" \"" + two.string() + "\"");
+    EXPECT_EQ(frmMain->cmbCmd->Text(), "cat \"" + one.string() + "\" \"" + two.string() + "\"");
     // Dropping again appends; nothing ran and the history is untouched.
     DragAndDrop(Combo(), mime.get());
     EXPECT_EQ(frmMain->cmbCmd->Text(), "cat \"" + one.string() + "\" \"" + two.string() + "\" \"" +

@@ -39,10 +39,9 @@ TEST_F(AppTest, CloseWritesTheNineKeysInOrderAndKeepsForeignLines) {
     StartWindow();
     frmMain->SetBounds(15, 25, 640, 480);
     ASSERT_TRUE(CloseWindow());
-    EXPECT_EQ(ReadFile(settingsFile),
-              "[Form]\nTop=25\nLeft=15\nHeight=480\nWidth=640\n"
-              "[menu]\nCmdSave=1\nDefaultLoad=1\nAddLoad=0\n"
-              "[option]\nWardWrap=0\nAuto=0\n");
+    EXPECT_EQ(ReadFile(settingsFile), "[Form]\nTop=25\nLeft=15\nHeight=480\nWidth=640\n"
+                                      "[menu]\nCmdSave=1\nDefaultLoad=1\nAddLoad=0\n"
+                                      "[option]\nWardWrap=0\nAuto=0\n");
 
     // A user's own section and key survive the next close; values change in place.
     WriteFile(settingsFile, "; mine\n[user]\nkey=value\n[option]\nWardWrap=0\nExtra=1\nAuto=0\n");
@@ -78,14 +77,24 @@ TEST_F(AppTest, ListsLoadAndMergeAtStart) {
         std::vector<std::string> history;
     };
     const Case cases[] = {
-        {"basic commands only, any line ends", "", "dir\r\nver\rset\n", "x\n", {"dir", "ver", "set"}},
+        {"basic commands only, any line ends",
+         "",
+         "dir\r\nver\rset\n",
+         "x\n",
+         {"dir", "ver", "set"}},
         {"duplicates in default.ini stay", "", "dir\ndir\n", "", {"dir", "dir"}},
         {"no final line break", "", "a\nb", "", {"a", "b"}},
         {"two final line breaks give an empty entry", "", "a\n\n", "", {"a", ""}},
         {"a NUL ends the list", "", std::string("a\nb\0c\nd\n", 8), "", {"a", "b"}},
-        {"merge skips entries present in any case", "[menu]\nAddLoad=1\n", "DIR\n",
-         "dir\nls\nLS\n ls\n", {"DIR", "ls", " ls"}},
-        {"entered commands only", "[menu]\nAddLoad=1\nDefaultLoad=0\n", "dir\n", "b\na\nB\n",
+        {"merge skips entries present in any case",
+         "[menu]\nAddLoad=1\n",
+         "DIR\n",
+         "dir\nls\nLS\n ls\n",
+         {"DIR", "ls", " ls"}},
+        {"entered commands only",
+         "[menu]\nAddLoad=1\nDefaultLoad=0\n",
+         "dir\n",
+         "b\na\nB\n",
          {"b", "a"}},
         {"neither", "[menu]\nDefaultLoad=0\n", "dir\n", "x\n", {}},
     };

@@ -53,10 +53,8 @@ TEST_F(AppTest, SavingWritesTheViewAndAddsTxtOnlyWithoutAnExtension) {
         std::string written;
     };
     const Case cases[] = {
-        {"out/result", "out/result.txt"},
-        {"out/result.log", "out/result.log"},
-        {"out/result.", "out/result."},
-        {"out/ver1.2/out", "out/ver1.2/out.txt"},
+        {"out/result", "out/result.txt"}, {"out/result.log", "out/result.log"},
+        {"out/result.", "out/result."},   {"out/ver1.2/out", "out/ver1.2/out.txt"},
         {"out/日本語", "out/日本語.txt"},
     };
     StartWindow();

@@ -6,11 +6,17 @@
 
 #include <sys/stat.h>
 
-bool IsWinNT() { return false; }
+bool IsWinNT() {
+    return false;
+}
 
-AnsiString InterpreterPrefix() { return {}; }
+AnsiString InterpreterPrefix() {
+    return {};
+}
 
-bool CaseSensitiveFileNames() { return true; }
+bool CaseSensitiveFileNames() {
+    return true;
+}
 
 AnsiString ToLongPath(const AnsiString &path) {
     // Names are matched literally here; paths without a drive letter come back as expanded.
