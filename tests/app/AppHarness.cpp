@@ -50,16 +50,6 @@ SaveDialogAnswer::SaveDialogAnswer(QString fileName) : FFileName(std::move(fileN
     FTimer.start(10);
 }
 
-std::string ReadFile(const fs::path &p) {
-    std::ifstream in(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void WriteFile(const fs::path &p, const std::string &bytes) {
-    std::ofstream out(p, std::ios::binary | std::ios::trunc);
-    out << bytes;
-}
-
 void AppTest::SetUp() {
     exeDir = fs::path(ExeFolder());
     settingsFile = fs::path(SettingsFileName());

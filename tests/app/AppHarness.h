@@ -4,6 +4,7 @@
 #pragma once
 
 #include "app/uMain.h"
+#include "common/TestFiles.h"
 #include "oledrop/OleDnD.h"
 #include "oledrop/com/ComTypes.h"
 #include "rtl/SysUtils.h"
@@ -58,8 +59,6 @@ private:
     QTimer FTimer;
 };
 
-std::string ReadFile(const fs::path &p);
-void WriteFile(const fs::path &p, const std::string &bytes);
 
 class AppTest : public ::testing::Test {
 protected:

@@ -1,5 +1,6 @@
 // Tests of RunRedirected on POSIX: real /bin/sh children, real pipes, the real file system.
 // Every test runs twice, once noticing the child's end through a pidfd and once by polling.
+#include "common/TestFiles.h"
 #include "console/ConsoleReDirect.h"
 #include "console/posix/ChildWatch.h"
 #include "rtl/SysUtils.h"
@@ -45,24 +46,6 @@ AnsiString Seq(int from, int to) {
         text += std::to_string(i) + "\n";
     return text;
 }
-
-class TTempDir {
-public:
-    TTempDir() {
-        std::string pattern = (fs::temp_directory_path() / "quellun-runner-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr)
-            throw std::runtime_error("mkdtemp failed");
-        FPath = pattern;
-    }
-    ~TTempDir() {
-        std::error_code ec;
-        fs::remove_all(FPath, ec);
-    }
-    const fs::path &Path() const { return FPath; }
-
-private:
-    fs::path FPath;
-};
 
 class TCurrentDirGuard {
 public:
@@ -120,7 +103,7 @@ TEST_P(TRunRedirected, HandsBackWhatTheChildWrote) {
 }
 
 TEST_P(TRunRedirected, ChildStartsInTheCallersCurrentDirectory) {
-    TTempDir dir;
+    TempDir dir;
     TCurrentDirGuard restore;
     fs::current_path(dir.Path());
     const AnsiString expected = fs::current_path().string() + "\n";
@@ -142,8 +125,8 @@ TEST_P(TRunRedirected, ChildGetsTheCallersEnvironment) {
 }
 
 TEST_P(TRunRedirected, FailedStartRaisesTheSystemErrorAndLeaksNothing) {
-    TTempDir dir;
-    const fs::path notExecutable = dir.Path() / "sh";
+    TempDir dir;
+    const fs::path notExecutable = fs::path(dir.Path()) / "sh";
     {
         std::FILE *f = std::fopen(notExecutable.c_str(), "w");
         ASSERT_NE(f, nullptr);

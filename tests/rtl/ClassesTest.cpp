@@ -1,7 +1,7 @@
 // String lists and the list-file format: the reading rules for every kind of line end, the bytes
 // written, and the failures of reading and writing real files.
 #include "rtl/Classes.h"
-#include "TempDir.h"
+#include "common/TestFiles.h"
 #include "rtl/SysUtils.h"
 
 #include <gtest/gtest.h>
@@ -15,17 +15,6 @@ using Entries = std::vector<AnsiString>;
 
 AnsiString Bytes(const char *s, std::size_t n) {
     return AnsiString(s, n);
-}
-
-void WriteFile(const AnsiString &path, const AnsiString &content) {
-    std::ofstream out(path, std::ios::binary);
-    out << content;
-    ASSERT_TRUE(out.good()) << path;
-}
-
-AnsiString ReadFile(const AnsiString &path) {
-    std::ifstream in(path, std::ios::binary);
-    return AnsiString(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 Entries EntriesOf(const TStrings &list) {

@@ -1,6 +1,6 @@
 // Whole-file reads and writes: exact bytes, and the open, create and write errors with the path.
 #include "rtl/FileStreams.h"
-#include "TempDir.h"
+#include "common/TestFiles.h"
 #include "rtl/SysUtils.h"
 
 #include <gtest/gtest.h>

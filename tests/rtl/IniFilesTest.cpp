@@ -1,7 +1,7 @@
 // The profile rules on text (reading, replacing in place, adding keys and sections), the integer
 // reading rule, and TIniFile on real files in a temporary folder.
 #include "rtl/IniFiles.h"
-#include "TempDir.h"
+#include "common/TestFiles.h"
 #include "rtl/SysUtils.h"
 
 #include <gtest/gtest.h>
@@ -15,17 +15,6 @@ namespace {
 
 constexpr auto Sjis = TCodePageKind::Dbcs932;
 constexpr auto Utf8 = TCodePageKind::Utf8;
-
-void WriteFile(const AnsiString &path, const AnsiString &content) {
-    std::ofstream out(path, std::ios::binary);
-    out << content;
-    ASSERT_TRUE(out.good()) << path;
-}
-
-AnsiString ReadFile(const AnsiString &path) {
-    std::ifstream in(path, std::ios::binary);
-    return AnsiString(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 TEST(TryStrToInt, DecimalAndHexadecimalForms) {
     struct Case {

@@ -1,7 +1,7 @@
 // Exceptions and their messages, the current directory, the executable's path, path expansion,
 // and file checks, all against the real file system.
 #include "rtl/SysUtils.h"
-#include "TempDir.h"
+#include "common/TestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -25,12 +25,6 @@ public:
 private:
     AnsiString FSaved;
 };
-
-void WriteFile(const AnsiString &path, const AnsiString &content) {
-    std::ofstream out(path, std::ios::binary);
-    out << content;
-    ASSERT_TRUE(out.good()) << path;
-}
 
 AnsiString RealPath(const AnsiString &path) {
     return std::filesystem::canonical(path).string();
