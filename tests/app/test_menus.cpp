@@ -6,6 +6,8 @@
 #include <QMenu>
 #include <QMenuBar>
 
+#include <csignal>
+
 namespace {
 
 QMenu *MenuNamed(QWidget *window, const QString &title) {
@@ -199,4 +201,16 @@ TEST_F(AppTest, TheCloseBoxAsksTheSameQuestion) {
     QApplication::processEvents();
     EXPECT_TRUE(window->isVisible());
     ASSERT_EQ(boxes->boxes.size(), 1u);
+}
+
+TEST_F(AppTest, ATerminationSignalClosesThroughTheCloseQuery) {
+    WriteFile(exeDir / "default.ini", "dir\n");
+    StartWindow();
+    ASSERT_EQ(::raise(SIGTERM), 0);
+    for (int i = 0; i < 200 && frmMain->Visible(); ++i)
+        QTest::qWait(10);
+    EXPECT_FALSE(frmMain->Visible());
+    EXPECT_TRUE(Application->Terminated());
+    EXPECT_TRUE(fs::exists(settingsFile));
+    EXPECT_EQ(ReadFile(exeDir / "cmdList.ini"), "dir\n");
 }

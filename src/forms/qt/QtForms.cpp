@@ -238,6 +238,7 @@ void TApplication::NativeInitialize(int &argc, char **argv) {
     InstallShortcutFilter();
     if (!qApp->property("quellunSession").toBool()) {
         qApp->setProperty("quellunSession", true);
+        InstallTerminationRequest();
 #if QT_CONFIG(sessionmanager)
         // Log-off asks the main form whether it may close; a failing close query cancels.
         QObject::connect(

@@ -89,5 +89,8 @@ QString MapFontFamily(const AnsiString &name);
 
 // Ensures the application-wide key filter (menu shortcuts) is installed.
 void InstallShortcutFilter();
+// A request to end the process (SIGTERM, SIGHUP: the session ending, a plain kill) closes the
+// main form as its close box does, so the close query saves what it saves. Installed once.
+void InstallTerminationRequest();
 
 } // namespace qtb
