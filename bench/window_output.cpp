@@ -1,9 +1,12 @@
 // How long a command with a large output takes from Enter to the prompt in the real window
 // (Qt offscreen): the run through the runner alone, and the whole Run with the view receiving
-// the blocks. Prints the figures; the last line is the share of the time the view takes.
+// the blocks, and the longest time the window went without handling its events (repaints,
+// the window system's questions) during that Run. Prints the figures.
 #include "app/uMain.h"
 #include "console/ConsoleReDirect.h"
 #include "oledrop/OleDnD.h"
+
+#include <QTimer>
 
 #include <algorithm>
 #include <chrono>
@@ -43,7 +46,7 @@ int main(int argc, char **argv) {
     Application->ProcessMessages();
 
     const std::string command = "seq 1 " + std::to_string(lines);
-    std::vector<double> runner, window;
+    std::vector<double> runner, window, pauses;
     std::size_t bytes = 0;
     for (int i = 0; i < rounds; ++i) {
         AnsiString out, err;
@@ -51,16 +54,32 @@ int main(int argc, char **argv) {
         bytes = out.size();
         frmMain->mnuMemoClearClick(nullptr);
         frmMain->cmbCmd->SetText(command);
+        // A 10 ms timer stands for the window's events: the longest gap between its ticks is
+        // the longest time the window could not repaint or answer.
+        QTimer tick;
+        auto last = std::chrono::steady_clock::now();
+        double longest = 0;
+        QObject::connect(&tick, &QTimer::timeout, [&] {
+            const auto now = std::chrono::steady_clock::now();
+            longest = std::max(longest, Seconds(now - last));
+            last = now;
+        });
+        tick.start(10);
         window.push_back(Time([&] {
+            last = std::chrono::steady_clock::now();
             frmMain->btnRunClick(nullptr);
             Application->ProcessMessages();
         }));
+        longest = std::max(longest, Seconds(std::chrono::steady_clock::now() - last));
+        pauses.push_back(longest);
     }
     const double r = Median(runner), w = Median(window);
     std::printf("output: %ld lines, %.1f MB\n", lines, bytes / 1e6);
     std::printf("runner alone: %.3f s (median of %d)\n", r, rounds);
     std::printf("whole Run into the view: %.3f s (median of %d)\n", w, rounds);
     std::printf("view share=%.2f\n", w > 0 ? (w - r) / w : 0.0);
+    std::printf("longest pause of the window's events: %.3f s (median of %d)\n", Median(pauses),
+                rounds);
     delete frmMain;
     return 0;
 }

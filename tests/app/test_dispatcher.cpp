@@ -214,3 +214,24 @@ TEST_F(AppTest, ClosingDuringARunTakesEffectWhenTheChildHasEnded) {
     ASSERT_GE(view.size(), tail.size());
     EXPECT_EQ(view.substr(view.size() - tail.size()), tail);
 }
+
+TEST_F(AppTest, ALargeOutputArrivesWholeWhileTheWindowKeepsRepainting) {
+    StartWindow();
+    // While the view takes in a large block, the window's other events are still handled: a
+    // zero timer sees the view part-filled at least once.
+    std::vector<int> blocksSeen;
+    QTimer watcher;
+    QObject::connect(&watcher, &QTimer::timeout,
+                     [&] { blocksSeen.push_back(Memo()->document()->blockCount()); });
+    watcher.start(0);
+    TypeAndEnter("seq 1 200000");
+    watcher.stop();
+    std::string expected = Prompt(startDir) + "\nseq 1 200000\n";
+    for (int i = 1; i <= 200000; ++i)
+        expected += std::to_string(i) + "\n";
+    expected += "\n\n" + Prompt(startDir) + "\n";
+    EXPECT_EQ(frmMain->MemoConsole->Text(), expected);
+    const int finalBlocks = Memo()->document()->blockCount();
+    EXPECT_TRUE(std::any_of(blocksSeen.begin(), blocksSeen.end(),
+                            [&](int n) { return n > 3 && n < finalBlocks - 3; }));
+}

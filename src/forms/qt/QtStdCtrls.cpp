@@ -9,6 +9,7 @@
 
 #include <QAbstractItemView>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -107,9 +108,24 @@ void TMemo::Clear() {
 
 void TMemo::AppendText(const AnsiString &text) {
     QPlainTextEdit *edit = EditOf(this);
+    const QString q = ToQ(text);
+    // Qt's text document takes a few microseconds a line, so a large block goes in by slices of
+    // whole lines. Between slices the window repaints and answers the window system; the user's
+    // input waits until the block is in, so no handler runs in the middle of it.
+    constexpr qsizetype kSlice = 128 * 1024;
+    qsizetype from = 0;
     QTextCursor c(edit->document());
+    while (q.size() - from > kSlice) {
+        const qsizetype lineEnd = q.indexOf(QLatin1Char('\n'), from + kSlice);
+        if (lineEnd < 0)
+            break;
+        c.movePosition(QTextCursor::End);
+        c.insertText(q.mid(from, lineEnd + 1 - from));
+        from = lineEnd + 1;
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    }
     c.movePosition(QTextCursor::End);
-    c.insertText(ToQ(text));
+    c.insertText(from == 0 ? q : q.mid(from));
     edit->setTextCursor(c);
     edit->ensureCursorVisible();
 }
