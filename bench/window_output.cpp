@@ -1,10 +1,12 @@
 // How long a command with a large output takes from Enter to the prompt in the real window
 // (Qt offscreen): the run through the runner alone, and the whole Run with the view receiving
 // the blocks, and the longest time the window went without handling its events (repaints,
-// the window system's questions) during that Run. Prints the figures.
+// the window system's questions) during that Run. Then the start of a window whose saved
+// history holds many commands. Prints the figures.
 #include "app/uMain.h"
 #include "console/ConsoleReDirect.h"
 #include "oledrop/OleDnD.h"
+#include "rtl/SysUtils.h"
 
 #include <QTimer>
 
@@ -81,5 +83,26 @@ int main(int argc, char **argv) {
     std::printf("longest pause of the window's events: %.3f s (median of %d)\n", Median(pauses),
                 rounds);
     delete frmMain;
+    frmMain = nullptr;
+
+    // Start-up with a long saved history merged into the basic commands. The files lie beside
+    // this program, where the window looks for them, and are removed afterwards.
+    const long entries = argc > 2 ? std::atol(argv[2]) : 5000;
+    TStringList saved, basic;
+    for (long i = 0; i < entries; ++i)
+        saved.Add("command number " + std::to_string(i));
+    for (long i = 0; i < entries; i += 10)
+        basic.Add("COMMAND NUMBER " + std::to_string(i));
+    const AnsiString folder = ExeFolder();
+    saved.SaveToFile(folder + "cmdList.ini");
+    basic.SaveToFile(folder + "default.ini");
+    WriteFileBytes(SettingsFileName(), "[menu]\nAddLoad=1\nCmdSave=0\n");
+    const double start = Time([&] { Application->CreateForm(frmMain); });
+    std::printf("start with %ld saved commands (%d in the history): %.3f s\n", entries,
+                frmMain->cmbCmd->Items().Count(), start);
+    delete frmMain;
+    std::remove((folder + "cmdList.ini").c_str());
+    std::remove((folder + "default.ini").c_str());
+    std::remove(SettingsFileName().c_str());
     return 0;
 }

@@ -5,6 +5,8 @@
 #include "rtl/IniFiles.h"
 #include "rtl/SysUtils.h"
 
+#include <unordered_set>
+
 TfrmMain *frmMain = nullptr;
 
 namespace {
@@ -435,9 +437,15 @@ void TfrmMain::FormCreate(TObject *) {
         TStringList entered;
         LoadListBesideExe("cmdList.ini", entered);
         TStrings &history = cmbCmd->Items();
+        // An entry is skipped when the history, as it grows, already holds it with letters
+        // compared without regard to case. A set of the lowered items answers that at once,
+        // where a search of the list for each entry would slow the start of a long history.
+        std::unordered_set<AnsiString> present;
+        for (int i = 0; i < history.Count(); ++i)
+            present.insert(LowerAscii(history[i]));
         const int count = entered.Count();
         for (int i = 0; i < count; ++i)
-            if (history.IndexOfIgnoreCase(entered[i]) < 0)
+            if (present.insert(LowerAscii(entered[i])).second)
                 history.Add(entered[i]);
     }
 }
