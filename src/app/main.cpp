@@ -16,6 +16,8 @@ int main(int argc, char **argv) {
     SetProgramArguments(std::move(args));
     // While a child runs, the window keeps handling its messages.
     SetDefaultMessagePump([] { Application->ProcessMessages(); });
+    // Closing the window during a run ends the running child instead of waiting for it.
+    SetRunCancellation([] { return Application->Terminated(); });
     Application->CreateForm(frmMain);
     Application->Run();
     OleDnDFinalize();

@@ -14,7 +14,21 @@ TMessagePump &DefaultMessagePump() {
     return pump;
 }
 
+TRunCancelled &RunCancellation() {
+    static TRunCancelled cancelled;
+    return cancelled;
+}
+
 } // namespace
+
+void SetRunCancellation(TRunCancelled cancelled) {
+    RunCancellation() = std::move(cancelled);
+}
+
+bool RunCancelled() {
+    const TRunCancelled &cancelled = RunCancellation();
+    return cancelled && cancelled();
+}
 
 void SetDefaultMessagePump(TMessagePump pump) {
     DefaultMessagePump() = std::move(pump);

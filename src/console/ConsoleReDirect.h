@@ -21,6 +21,12 @@ void RunRedirected(const AnsiString &commandLine, AnsiString &output, AnsiString
 void RunRedirected(const AnsiString &commandLine, AnsiString &output, AnsiString &error,
                    const TMessagePump &pump);
 
+// Asked during a run, after each look at the pipes. When it answers true (the program is
+// ending), the child and everything it started are asked to end (and made to, a second later),
+// and the run returns with what they had written. Without it a run lasts as long as its child.
+using TRunCancelled = std::function<bool()>;
+void SetRunCancellation(TRunCancelled cancelled);
+
 // The interpreter program that runs a command line on POSIX systems; tests may point it at
 // another (for example a path that does not exist). Empty restores "/bin/sh".
 void SetInterpreterPath(const AnsiString &path);

@@ -8,3 +8,6 @@
 
 // Removes every zero byte of `text` at or after byte `from`; the other bytes keep their order.
 void RemoveZeroBytesFrom(AnsiString &text, std::size_t from);
+
+// What the cancellation set by SetRunCancellation answers now (false when none is set).
+bool RunCancelled();

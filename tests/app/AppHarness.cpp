@@ -145,5 +145,6 @@ int main(int argc, char **argv) {
     Application->Initialize(argc, argv);
     ComExceptionHandler = [](const std::exception &e) { Application->HandleException(e); };
     SetDefaultMessagePump([] { Application->ProcessMessages(); });
+    SetRunCancellation([] { return Application->Terminated(); });
     return RUN_ALL_TESTS();
 }

@@ -192,7 +192,7 @@ TEST_F(AppTest, ARunStartedDuringARunFinishesInsideIt) {
     EXPECT_EQ(History(), (std::vector<std::string>{"echo inner", "sleep 0.4; echo outer"}));
 }
 
-TEST_F(AppTest, ClosingDuringARunTakesEffectWhenTheChildHasEnded) {
+TEST_F(AppTest, ClosingDuringARunEndsTheChildAndTheRun) {
     StartWindow();
     bool asked = false;
     QTimer closer;
@@ -203,14 +203,15 @@ TEST_F(AppTest, ClosingDuringARunTakesEffectWhenTheChildHasEnded) {
         static_cast<QWidget *>(frmMain->Handle())->close();
     });
     closer.start(50);
-    TypeAndEnter("sleep 0.3; echo done");
+    // A child that would outlive the window: the close ends it, and the run finishes with what
+    // it had written (nothing), so the program can end.
+    TypeAndEnter("sleep 60; echo never");
     ASSERT_TRUE(asked);
-    // The run went on to its end after the window had been closed and the settings written.
     EXPECT_TRUE(fs::exists(settingsFile));
     EXPECT_FALSE(frmMain->Visible());
     EXPECT_TRUE(Application->Terminated());
     const std::string view = frmMain->MemoConsole->Text();
-    const std::string tail = "done\n\n\n" + Prompt(startDir) + "\n";
+    const std::string tail = "sleep 60; echo never\n\n\n" + Prompt(startDir) + "\n";
     ASSERT_GE(view.size(), tail.size());
     EXPECT_EQ(view.substr(view.size() - tail.size()), tail);
 }

@@ -1,7 +1,7 @@
 // Tests of RunRedirected on POSIX: real /bin/sh children, real pipes, the real file system.
 // Every test runs twice, once noticing the child's end through a pidfd and once by polling.
-#include "common/TestFiles.h"
 #include "console/ConsoleReDirect.h"
+#include "common/TestFiles.h"
 #include "console/posix/ChildWatch.h"
 #include "rtl/SysUtils.h"
 
@@ -19,7 +19,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -266,6 +268,47 @@ TEST_P(TRunRedirected, ExceptionFromThePumpEndsTheChildAndLeaksNothing) {
                  Exception);
     EXPECT_EQ(CountOpenDescriptors(), before);
     EXPECT_TRUE(NoChildLeft());
+}
+
+TEST_P(TRunRedirected, CancellationEndsTheChildAndWhatItStartedAndKeepsTheOutput) {
+    struct TCancelCase {
+        const char *Name;
+        const char *CommandLine;
+    };
+    // A child that never ends, one that writes for ever, and one that ignores the request to
+    // end: each run returns soon after the cancellation, its background program gone too.
+    const TCancelCase cases[] = {
+        {"sleeping child", "sleep 60 & echo $!; sleep 60"},
+        {"writing child", "sleep 60 & echo $!; yes"},
+        {"child ignoring SIGTERM", "sleep 60 & echo $!; trap '' TERM; while :; do sleep 1; done"},
+    };
+    for (const TCancelCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        const int before = CountOpenDescriptors();
+        bool cancel = false;
+        SetRunCancellation([&] { return cancel; });
+        AnsiString output, error;
+        RunRedirected(c.CommandLine, output, error, [&] {
+            // Cancel once the child has said which background program it started.
+            if (FirstNumberLine(output) > 0)
+                cancel = true;
+        });
+        SetRunCancellation({});
+        const pid_t background = FirstNumberLine(output);
+        ASSERT_GT(background, 0) << output.substr(0, 200);
+        // The background program is gone (a zombie at most, until init reaps it).
+        bool gone = false;
+        for (int i = 0; i < 200 && !gone; ++i) {
+            std::ifstream stat("/proc/" + std::to_string(background) + "/stat");
+            std::string pid, comm, state;
+            gone = !(stat >> pid >> comm >> state) || state == "Z";
+            if (!gone)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        EXPECT_TRUE(gone);
+        EXPECT_EQ(CountOpenDescriptors(), before);
+        EXPECT_TRUE(NoChildLeft());
+    }
 }
 
 TEST_P(TRunRedirected, ChildGetsDefaultSignalHandlingEvenWhenTheCallerIgnoresSigpipe) {

@@ -360,6 +360,8 @@ void RunRedirected(const AnsiString &commandLine, AnsiString &output, AnsiString
     TPipeDrain outputDrain(outputPipe.Read.Get(), output);
     TPipeDrain errorDrain(errorPipe.Read.Get(), error);
     TChildWatch watch(child);
+    // Slices left before a child that was asked to end is made to.
+    int graceSlices = -1;
     for (;;) {
         // The end of the child decides, not the end of its pipes: a background program it
         // started may hold them open long after it has gone.
@@ -368,6 +370,18 @@ void RunRedirected(const AnsiString &commandLine, AnsiString &output, AnsiString
         errorDrain.Drain(pump, ended);
         if (ended)
             break;
+        // The program is ending: a child that would outlive it (one that never ends, or writes
+        // for ever) is ended with everything it started, so that closing never waits for it.
+        if (graceSlices < 0 && RunCancelled()) {
+            ::killpg(child.Pid(), SIGTERM);
+            graceSlices = 2;
+        } else if (graceSlices > 0 && --graceSlices == 0) {
+            ::killpg(child.Pid(), SIGKILL);
+        }
     }
+    // What the child started in the background goes with it when the run was cancelled. The
+    // child is not reaped yet, so its group's number cannot have been given to another.
+    if (graceSlices >= 0)
+        ::killpg(child.Pid(), SIGKILL);
     child.Reap();
 }
