@@ -8,6 +8,9 @@ shots="$2"          # folder that keeps the screenshot
 source "$(dirname "${BASH_SOURCE[0]}")/e2e_lib.sh"
 mkdir -p "$shots" "$work/start" "$work/out"
 
+# The Japanese captions need a Japanese face; without one they would be drawn as empty boxes.
+fc-list ':lang=ja' family | grep 'IPA' >/dev/null || fail "no Japanese font (fonts-ipafont-gothic) installed"
+
 start_x_server
 cd "$work/start"
 start_dir="$(pwd -P)"
