@@ -36,7 +36,8 @@ start_x_server() {
   export QT_QPA_PLATFORM=xcb
 }
 
-window_by_name() { xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n1; }
+# The first visible window whose name matches; empty (and no failure) when there is none.
+window_by_name() { { xdotool search --onlyvisible --name "$1" 2>/dev/null || true; } | head -n1; }
 found() { [[ -n "$(window_by_name "$1")" ]]; }
 
 # Gives the keyboard to the window whose name matches $1.
