@@ -5,7 +5,7 @@
 // history holds many commands. Prints the figures.
 #include "app/uMain.h"
 #include "console/ConsoleReDirect.h"
-#include "oledrop/OleDnD.h"
+#include "rtl/FileStreams.h"
 #include "rtl/SysUtils.h"
 
 #include <QTimer>
@@ -40,9 +40,7 @@ int main(int argc, char **argv) {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     const long lines = argc > 1 ? std::atol(argv[1]) : 500000;
     const int rounds = 3;
-    OleDnDInitialize();
-    Application->Initialize(argc, argv);
-    SetDefaultMessagePump([] { Application->ProcessMessages(); });
+    InitializeProgram(argc, argv);
     Application->CreateForm(frmMain);
     frmMain->Show();
     Application->ProcessMessages();

@@ -2,6 +2,8 @@
 #include "uMain.h"
 
 #include "console/ConsoleReDirect.h"
+#include "oledrop/com/ComTypes.h"
+#include "rtl/FileStreams.h"
 #include "rtl/IniFiles.h"
 #include "rtl/SysUtils.h"
 
@@ -36,6 +38,18 @@ TFont ConsoleFont() {
 }
 
 } // namespace
+
+void InitializeProgram(int &argc, char **argv) {
+    // The drop-target units start OLE for this thread before anything else.
+    OleDnDInitialize();
+    Application->Initialize(argc, argv);
+    // An exception raised inside a drag event reaches the error display like any other.
+    ComExceptionHandler = [](const std::exception &e) { Application->HandleException(e); };
+    // While a child runs, the window keeps handling its messages.
+    SetDefaultMessagePump([] { Application->ProcessMessages(); });
+    // Closing the window during a run ends the running child instead of waiting for it.
+    SetRunCancellation([] { return Application->Terminated(); });
+}
 
 void SetProgramArguments(std::vector<AnsiString> args) {
     ProgramArguments() = std::move(args);
@@ -182,7 +196,6 @@ TfrmMain::TfrmMain(TComponent *AOwner) : TForm(AOwner) {
     FileDropTarget1->SetControl(cmbCmd);
 
     // Events.
-    using namespace std::placeholders;
     OnCreate = [this](TObject *s) { FormCreate(s); };
     OnShow = [this](TObject *s) { FormShow(s); };
     OnCloseQuery = [this](TObject *s, bool &c) { FormCloseQuery(s, c); };
@@ -393,22 +406,19 @@ void TfrmMain::SaveSettings() {
     if (!HandleAllocated())
         return;
     // Saving the settings never stops a close: any failure is dropped.
+    // Each write hands the whole file to the system, so what was written before a failure is
+    // complete on disk without a flush of its own.
     try {
         TIniFile ini(SettingsFileName());
-        try {
-            ini.WriteInteger("Form", "Top", Top());
-            ini.WriteInteger("Form", "Left", Left());
-            ini.WriteInteger("Form", "Height", Height());
-            ini.WriteInteger("Form", "Width", Width());
-            ini.WriteBool("menu", "CmdSave", mnuSettingCmdSave->Checked());
-            ini.WriteBool("menu", "DefaultLoad", mnuSettingDefaultLoad->Checked());
-            ini.WriteBool("menu", "AddLoad", mnuSettingAddLoad->Checked());
-            ini.WriteBool("option", "WardWrap", MemoConsole->WordWrap());
-            ini.WriteBool("option", "Auto", cmbCmd->AutoComplete());
-        } catch (...) {
-            ini.UpdateFile();
-            throw;
-        }
+        ini.WriteInteger("Form", "Top", Top());
+        ini.WriteInteger("Form", "Left", Left());
+        ini.WriteInteger("Form", "Height", Height());
+        ini.WriteInteger("Form", "Width", Width());
+        ini.WriteBool("menu", "CmdSave", mnuSettingCmdSave->Checked());
+        ini.WriteBool("menu", "DefaultLoad", mnuSettingDefaultLoad->Checked());
+        ini.WriteBool("menu", "AddLoad", mnuSettingAddLoad->Checked());
+        ini.WriteBool("option", "WardWrap", MemoConsole->WordWrap());
+        ini.WriteBool("option", "Auto", cmbCmd->AutoComplete());
         ini.UpdateFile();
     } catch (...) {
     }

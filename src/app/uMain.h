@@ -11,7 +11,6 @@
 #include "forms/StdCtrls.h"
 #include "oledrop/OleDnD.h"
 #include "rtl/Classes.h"
-#include "rtl/FileStreams.h"
 
 #include <vector>
 
@@ -89,6 +88,11 @@ AnsiString InterpreterPrefix();
 bool CaseSensitiveFileNames();
 // The program argument as a full path with the names stored on disk.
 AnsiString ToLongPath(const AnsiString &path);
+
+// What the program entry does before it creates the window: OLE for this thread, the
+// application object, and the runner and drop target wired to the application (the message
+// pump, the end of runs when the program ends, the error display for drag events).
+void InitializeProgram(int &argc, char **argv);
 
 // The program arguments after the program name; the first non-empty one names the start folder.
 void SetProgramArguments(std::vector<AnsiString> args);

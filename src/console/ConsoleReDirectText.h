@@ -1,5 +1,6 @@
-// Text handling the runner backends share: what a child wrote is kept byte for byte, except that
-// zero bytes are dropped (they would end the text early wherever it is shown as a C string).
+// What the runner backends share: what a child wrote is kept byte for byte, except that zero
+// bytes are dropped (they would end the text early wherever it is shown as a C string); and
+// whether the program has asked for the running child to be ended.
 #pragma once
 
 #include "rtl/AnsiStrings.h"

@@ -10,19 +10,6 @@ int TStrings::Add(const AnsiString &s) {
     return index;
 }
 
-// Single-byte letters compare without regard to case; a double-byte character, whose second
-// byte may well lie in A-Z, must match exactly. Lowering both sides character-wise does both.
-int TStrings::IndexOfIgnoreCase(const AnsiString &s) const {
-    const AnsiString wanted = LowerAscii(s);
-    const int n = Count();
-    for (int i = 0; i < n; ++i) {
-        const AnsiString item = Get(i);
-        if (item.size() == wanted.size() && LowerAscii(item) == wanted)
-            return i;
-    }
-    return -1;
-}
-
 void TStrings::Assign(const TStrings &other) {
     if (&other == this)
         return;

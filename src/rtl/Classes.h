@@ -21,8 +21,6 @@ public:
     AnsiString operator[](int index) const { return Get(index); }
     // Appends at the end and gives its index.
     int Add(const AnsiString &s);
-    // Index of the first entry equal to `s`, letters compared without regard to case; -1 if none.
-    int IndexOfIgnoreCase(const AnsiString &s) const;
     // Replaces the contents with those of `other`.
     void Assign(const TStrings &other);
     // Replaces the contents with the entries of `text` (the list-file reading rules).

@@ -140,11 +140,7 @@ std::vector<std::string> AppTest::History() const {
 int main(int argc, char **argv) {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     ::testing::InitGoogleTest(&argc, argv);
-    // As the program entry does: OLE for this thread first, for the drop target.
-    OleDnDInitialize();
-    Application->Initialize(argc, argv);
-    ComExceptionHandler = [](const std::exception &e) { Application->HandleException(e); };
-    SetDefaultMessagePump([] { Application->ProcessMessages(); });
-    SetRunCancellation([] { return Application->Terminated(); });
+    // As the program entry does.
+    InitializeProgram(argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -5,8 +5,6 @@
 
 #include "app/uMain.h"
 #include "common/TestFiles.h"
-#include "oledrop/OleDnD.h"
-#include "oledrop/com/ComTypes.h"
 #include "rtl/SysUtils.h"
 
 #include <QApplication>

@@ -190,25 +190,4 @@ TEST(StringList, InsertDeleteAndIndexRange) {
     EXPECT_EQ(EntriesOf(copy), EntriesOf(list));
 }
 
-TEST(StringList, IndexOfIgnoreCaseComparesWholeStrings) {
-    TStringList list;
-    for (const AnsiString &e : Entries{"DIR", "cd ..", "dir", "ECHO \xC3\x84", "cls "})
-        list.Add(e);
-    struct Case {
-        AnsiString s;
-        int expected;
-    };
-    const Case cases[] = {
-        {"dir", 0},           {"DiR", 0},
-        {"CD ..", 1},         {"cd .", -1},
-        {"cls", -1},          {"CLS ", 4},
-        {"di", -1},           {"", -1},
-        {"echo \xC3\x84", 3}, {"echo \xC3\xA4", -1}, // only single-byte letters fold
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.s);
-        EXPECT_EQ(list.IndexOfIgnoreCase(c.s), c.expected);
-    }
-}
-
 } // namespace
