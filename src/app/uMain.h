@@ -2,6 +2,7 @@
 // built-in commands, the settings file and the command lists, start-up and close.
 #pragma once
 
+#include "app/AppPlatform.h"
 #include "forms/ActnList.h"
 #include "forms/ComCtrls.h"
 #include "forms/Dialogs.h"
@@ -80,15 +81,6 @@ private:
 
 extern TfrmMain *frmMain;
 
-// True on systems of the NT family; selects the interpreter prefix on Windows.
-bool IsWinNT();
-// What goes in front of the user's text to make the interpreter command line.
-AnsiString InterpreterPrefix();
-// True where the file system tells letter cases apart, so a directory argument keeps its case.
-bool CaseSensitiveFileNames();
-// The program argument as a full path with the names stored on disk.
-AnsiString ToLongPath(const AnsiString &path);
-
 // What the program entry does before it creates the window: OLE for this thread, the
 // application object, and the runner and drop target wired to the application (the message
 // pump, the end of runs when the program ends, the error display for drag events).
@@ -101,8 +93,3 @@ AnsiString FirstProgramArgument();
 
 // The settings file: the executable's path with the extension ".ini".
 AnsiString SettingsFileName();
-
-// A dropped path as it goes onto the command line: in double quotes, and on systems whose
-// interpreter expands inside double quotes, with those characters escaped so that the name is
-// taken literally. Raises Exception for a name that cannot stand on one command line.
-AnsiString QuoteDroppedPath(const AnsiString &path);

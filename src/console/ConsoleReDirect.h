@@ -26,7 +26,3 @@ void RunRedirected(const AnsiString &commandLine, AnsiString &output, AnsiString
 // and the run returns with what they had written. Without it a run lasts as long as its child.
 using TRunCancelled = std::function<bool()>;
 void SetRunCancellation(TRunCancelled cancelled);
-
-// The interpreter program that runs a command line on POSIX systems; tests may point it at
-// another (for example a path that does not exist). Empty restores "/bin/sh".
-void SetInterpreterPath(const AnsiString &path);

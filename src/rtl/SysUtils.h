@@ -63,11 +63,9 @@ AnsiString SysErrorMessage(unsigned code);
 // The process's current directory as the system reports it.
 AnsiString GetCurrentDir();
 // Sets the current directory to `path`, handed to the system unchanged. On refusal raises
-// EInOutError with the mapped error code and leaves the directory as it was.
+// EInOutError with the system's error code (on POSIX systems mapped to the codes of the same
+// causes on Windows) and leaves the directory as it was.
 void ChDir(const AnsiString &path);
-// The system's error number of a failed directory change mapped to the I/O error code
-// (ENOENT 2, ENOTDIR 3, EMFILE 4, EACCES and EPERM 5, any other as itself).
-int MapDirectoryErrno(int err);
 
 // Full path of the running executable (links resolved).
 AnsiString ExeFileName();

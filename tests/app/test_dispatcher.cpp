@@ -2,6 +2,7 @@
 // built-in commands and their directory changes, the caption, and failures.
 #include "AppHarness.h"
 #include "console/ConsoleReDirect.h"
+#include "console/posix/Interpreter.h"
 
 namespace {
 

@@ -3,6 +3,7 @@
 #include "console/ConsoleReDirect.h"
 #include "common/TestFiles.h"
 #include "console/posix/ChildWatch.h"
+#include "console/posix/Interpreter.h"
 #include "rtl/SysUtils.h"
 
 #include <gtest/gtest.h>

@@ -2,6 +2,7 @@
 // and file checks, all against the real file system.
 #include "rtl/SysUtils.h"
 #include "common/TestFiles.h"
+#include "rtl/posix/DirectoryErrors.h"
 
 #include <gtest/gtest.h>
 

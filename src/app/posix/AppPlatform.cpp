@@ -1,6 +1,6 @@
 // What the main window needs of a POSIX system: no interpreter prefix (the runner hands the line
 // to /bin/sh -c), literal name lookups, and quoting for the shell.
-#include "app/uMain.h"
+#include "app/AppPlatform.h"
 #include "rtl/LongPath.h"
 #include "rtl/SysUtils.h"
 

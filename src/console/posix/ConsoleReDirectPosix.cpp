@@ -3,9 +3,10 @@
 #include "console/ConsoleReDirect.h"
 
 #include "ChildWatch.h"
-#include "UniqueFd.h"
+#include "Interpreter.h"
 #include "console/ConsoleReDirectText.h"
 #include "rtl/SysUtils.h"
+#include "rtl/posix/UniqueFd.h"
 
 #include <fcntl.h>
 #include <poll.h>

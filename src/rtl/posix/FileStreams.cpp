@@ -1,37 +1,12 @@
 // Whole-file reads and writes on POSIX descriptors.
 #include "rtl/FileStreams.h"
 #include "rtl/SysUtils.h"
+#include "rtl/posix/UniqueFd.h"
 
 #include <cerrno>
 
 #include <fcntl.h>
 #include <unistd.h>
-
-namespace {
-
-// Owns one file descriptor and closes it on every way out.
-class UniqueFd {
-public:
-    explicit UniqueFd(int fd) : FFd(fd) {}
-    ~UniqueFd() {
-        if (FFd >= 0)
-            ::close(FFd);
-    }
-    UniqueFd(const UniqueFd &) = delete;
-    UniqueFd &operator=(const UniqueFd &) = delete;
-    int Get() const { return FFd; }
-    // Closes now and tells whether the system took it; the descriptor is gone either way.
-    bool Close() {
-        const int fd = FFd;
-        FFd = -1;
-        return ::close(fd) == 0;
-    }
-
-private:
-    int FFd;
-};
-
-} // namespace
 
 AnsiString ReadFileBytes(const AnsiString &fileName) {
     UniqueFd fd(::open(fileName.c_str(), O_RDONLY | O_CLOEXEC));

@@ -1,5 +1,6 @@
 // Directories, the executable's own path, path expansion and file checks on POSIX systems.
 #include "rtl/SysUtils.h"
+#include "rtl/posix/DirectoryErrors.h"
 
 #include <cerrno>
 #include <cstring>

@@ -1,5 +1,6 @@
 // Ownership of one POSIX file descriptor: closed exactly once, when its owner goes away or is
-// given another, so no path out of the runner (return or exception) can leak a pipe end.
+// given another, so no path out of a file operation or the runner (return or exception) can
+// leak a descriptor.
 #pragma once
 
 #include <unistd.h>
@@ -24,6 +25,9 @@ public:
     bool Valid() const { return FFd >= 0; }
     // Gives up ownership without closing.
     int Release() { return std::exchange(FFd, -1); }
+    // Closes now and tells whether the system took it: a delayed write error (a full network
+    // disk) shows only here. The descriptor is gone either way.
+    bool Close() { return ::close(Release()) == 0; }
     // Closes the descriptor held (if any) and takes `fd` instead.
     void Reset(int fd = -1) {
         if (FFd >= 0)

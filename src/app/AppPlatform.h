@@ -1,0 +1,19 @@
+// What the main window asks of the operating system beyond the runtime library: which
+// interpreter runs a line, how file names compare, the names stored on disk, and how a dropped
+// name is quoted for the interpreter. Each system implements these in its own folder.
+#pragma once
+
+#include "rtl/AnsiStrings.h"
+
+// True on systems of the NT family; selects the interpreter prefix on Windows.
+bool IsWinNT();
+// What goes in front of the user's text to make the interpreter command line.
+AnsiString InterpreterPrefix();
+// True where the file system tells letter cases apart, so a directory argument keeps its case.
+bool CaseSensitiveFileNames();
+// The program argument as a full path with the names stored on disk.
+AnsiString ToLongPath(const AnsiString &path);
+// A dropped path as it goes onto the command line between double quotes: on systems whose
+// interpreter still gives characters a meaning inside double quotes, those are escaped so that
+// the name is taken literally. Raises Exception for a name that cannot stand on one command line.
+AnsiString QuoteDroppedPath(const AnsiString &path);
