@@ -3,6 +3,10 @@
 
 #include <algorithm>
 
+TCoolBar::TCoolBar(TComponent *AOwner) : TWinControl(AOwner) {}
+
+TCoolBar::~TCoolBar() = default;
+
 void TCoolBar::AddBand(TWinControl *control, int minHeight, int width) {
     FBands.push_back({control, minHeight, width});
     if (control) {

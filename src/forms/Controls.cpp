@@ -149,6 +149,52 @@ void TControl::SetVisible(bool value) {
 
 // TWinControl: the parts that do not depend on the toolkit.
 
+TWinControl::TWinControl(TComponent *AOwner) : TControl(AOwner), FNative(NewNative()) {}
+
+TWinControl::~TWinControl() {
+    DestroyHandle();
+    for (TControl *c : FControls)
+        c->FParent = nullptr;
+    FControls.clear();
+}
+
+HWND TWinControl::Handle() {
+    if (!HandleAllocated())
+        CreateHandle();
+    return NativeHandle();
+}
+
+void TWinControl::DestroyHandle() {
+    if (!HandleAllocated())
+        return;
+    // The children's windows live inside this one: they go first, each with its notice.
+    for (TControl *c : std::vector<TControl *>(FControls))
+        if (auto *child = dynamic_cast<TWinControl *>(c))
+            child->DestroyHandle();
+    // What lives only in the window is kept for the next one, while the window still exists.
+    SaveNativeState();
+    // WM_DESTROY passes through WindowProc once, while the window can still be asked about.
+    Perform(WM_DESTROY);
+    NativeDestroy();
+}
+
+bool TWinControl::DeliverKeyDown(WORD &Key, TShiftState Shift) {
+    TMessage m{CN_KEYDOWN, Key, static_cast<LPARAM>(Shift), 0};
+    if (WindowProc)
+        WindowProc(m);
+    Key = static_cast<WORD>(m.WParam);
+    return m.Result == 1 && Key != 0;
+}
+
+bool TWinControl::DeliverChar(const AnsiString &ch) {
+    if (ch.empty())
+        return true;
+    TMessage m{CN_CHAR, static_cast<unsigned char>(ch[0]), reinterpret_cast<LPARAM>(&ch), 0};
+    if (WindowProc)
+        WindowProc(m);
+    return m.Result == 1;
+}
+
 void TWinControl::InsertControl(TControl *c) {
     FControls.push_back(c);
     if (auto *w = dynamic_cast<TWinControl *>(c)) {
@@ -201,6 +247,20 @@ void TWinControl::SetVisible(bool value) {
 void TWinControl::SetTabOrder(int order) {
     FTabOrder = order;
     NativeTabOrderChanged();
+}
+
+void TWinControl::GetTabOrderList(std::vector<TWinControl *> &list) const {
+    std::vector<TWinControl *> children;
+    for (TControl *c : FControls)
+        if (auto *w = dynamic_cast<TWinControl *>(c))
+            children.push_back(w);
+    std::stable_sort(children.begin(), children.end(),
+                     [](TWinControl *a, TWinControl *b) { return a->TabOrder() < b->TabOrder(); });
+    for (TWinControl *c : children) {
+        if (c->CanFocus())
+            list.push_back(c);
+        c->GetTabOrderList(list);
+    }
 }
 
 TFont TWinControl::Font() const {
@@ -285,14 +345,14 @@ void TWinControl::WndProc(TMessage &Message) {
     case CM_EXIT:
         DoExit();
         break;
-    case WM_KEYDOWN: {
+    case CN_KEYDOWN: {
         WORD key = static_cast<WORD>(Message.WParam);
         DoKeyDown(key, static_cast<TShiftState>(Message.LParam));
         Message.WParam = key;
         Message.Result = 1;
         break;
     }
-    case WM_CHAR: {
+    case CN_CHAR: {
         const AnsiString single(1, static_cast<char>(Message.WParam));
         const AnsiString &ch =
             Message.LParam ? *reinterpret_cast<const AnsiString *>(Message.LParam) : single;

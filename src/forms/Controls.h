@@ -84,15 +84,21 @@ constexpr UINT CM_BASE = 0xB000;
 constexpr UINT CM_ENTER = CM_BASE + 1;
 constexpr UINT CM_EXIT = CM_BASE + 2;
 
-// How the backend delivers keys (both backends alike):
-// - WM_KEYDOWN: WParam = virtual key, LParam = TShiftState. The control's WndProc runs
+// The layer's own key messages. They have numbers of their own, never a system's, because their
+// parameters are not the system's: a native WM_KEYDOWN or WM_CHAR that reached WindowProc must
+// not be taken for one of them (its LParam would be read as an address). Both backends deliver
+// every key stroke to the focused control as:
+// - CN_KEYDOWN: WParam = virtual key, LParam = TShiftState. The control's WndProc runs
 //   OnKeyDown and writes the key, possibly 0, back to WParam.
-// - WM_CHAR: WParam = the character's first byte, LParam = address of a const AnsiString that
+// - CN_CHAR: WParam = the character's first byte, LParam = address of a const AnsiString that
 //   holds the whole character (all bytes of a multi-byte one). The control's WndProc runs the
 //   character path (DoKeyPress).
 // For both, the native control's own handling of the key follows only when the message reaches
 // the control's WndProc and that sets Result to 1; a WindowProc that swallows the message
 // therefore swallows the key.
+constexpr UINT CN_BASE = 0xBC00;
+constexpr UINT CN_KEYDOWN = CN_BASE + 0x0100;
+constexpr UINT CN_CHAR = CN_BASE + 0x0102;
 
 // A control's message handler: a replaceable function object.
 using TWndMethod = std::function<void(TMessage &Message)>;
@@ -208,6 +214,9 @@ public:
 
     int TabOrder() const { return FTabOrder; }
     void SetTabOrder(int order);
+    // The controls inside this one that take the focus, in the order the Tab key visits them:
+    // the children by tab order, each followed by what lies inside it.
+    void GetTabOrderList(std::vector<TWinControl *> &list) const;
 
     // The font: the parent's until one is set.
     TFont Font() const;
@@ -219,7 +228,7 @@ public:
     TKeyEvent OnKeyDown;
     TKeyPressEvent OnKeyPress;
 
-    // Default handling: CM_ENTER/CM_EXIT run OnEnter/OnExit, WM_KEYDOWN and WM_CHAR the key
+    // Default handling: CM_ENTER/CM_EXIT run OnEnter/OnExit, CN_KEYDOWN and CN_CHAR the key
     // paths below (see the delivery rules above).
     void WndProc(TMessage &Message) override;
     // The key-down path: OnKeyDown.
@@ -232,17 +241,28 @@ public:
     void DoEnter();
     void DoExit();
 
+    // Backend entry points for one key stroke: CN_KEYDOWN (the key may be changed) and CN_CHAR
+    // through WindowProc. Each returns true when the native control may go on to handle the
+    // key or the character itself.
+    bool DeliverKeyDown(WORD &Key, TShiftState Shift);
+    bool DeliverChar(const AnsiString &ch);
+
     // The backend's native window object; the backend decides what it is.
     struct TNative;
+    struct TNativeDeleter {
+        void operator()(TNative *native) const;
+    };
     TNative *Native() const { return FNative.get(); }
 
 protected:
     // Creates the native window (backend); each kind of control creates its own.
     virtual void CreateHandle();
     // Called before the native window goes, so that a control can keep what lives only in the
-    // window (texts, lists) for the next one.
+    // window (texts, lists) for the next one; the backend calls RestoreNativeState once the next
+    // window is complete (AttachNative).
     virtual void SaveNativeState() {}
-    std::unique_ptr<TNative> FNative;
+    virtual void RestoreNativeState() {}
+    std::unique_ptr<TNative, TNativeDeleter> FNative;
     int FTabOrder = 0;
     std::vector<TControl *> FControls;
     TFont FFont;
@@ -250,17 +270,20 @@ protected:
     bool FAligning = false;
     // Backend: finishes a new native window that CreateHandle has put into FNative (places it
     // in the parent, applies bounds, visibility and font, hooks its events, creates the child
-    // controls' windows).
+    // controls' windows, gives back the state kept from the previous window).
     void AttachNative();
 
 private:
     // Backend parts of the generic operations.
+    static TNative *NewNative();
+    HWND NativeHandle() const;
+    // Lets go of the native window and destroys it; the notices have been sent.
+    void NativeDestroy();
     void NativeSetBounds();
     void NativeSetVisible();
     void NativeSetParent();
     void NativeApplyFont();
     void NativeTabOrderChanged();
-    void NativeDestroy();
     void InsertControl(TControl *c);
     void RemoveControl(TControl *c);
     friend class TControl;

@@ -136,16 +136,17 @@ void TApplication::Initialize(int &argc, char **argv) {
     FTitle = TitleFromExeName(exe);
 }
 
-AnsiString TApplication::TitleFromExeName(const AnsiString &path) {
-    const std::size_t slash = path.find_last_of('/');
-    AnsiString name = slash == AnsiString::npos ? path : path.substr(slash + 1);
-    const std::size_t dot = name.find('.');
+AnsiString TApplication::TitleFromExeName(const AnsiString &path, const AnsiString &delimiters,
+                                          TCodePageKind kind) {
+    AnsiString name = ExtractFileName(path, delimiters, kind);
+    // The first "." of the name, never the second byte of a double-byte character.
+    const std::size_t dot = FindCharFrom('.', name, 0, kind);
     if (dot != AnsiString::npos)
         name.erase(dot);
     if (name.empty())
         return name;
-    const std::size_t first = CharLength(name, 0);
-    return name.substr(0, first) + LowerAscii(name.substr(first));
+    const std::size_t first = CharLength(name, 0, kind);
+    return name.substr(0, first) + LowerAscii(name.substr(first), kind);
 }
 
 void TApplication::Run() {

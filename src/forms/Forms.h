@@ -142,8 +142,11 @@ public:
     void Notification(TComponent *AComponent, TOperation Operation) override;
 
     // The default title for an executable path: the file name without its folder and without
-    // everything from its first ".", every character after the first lowered.
-    static AnsiString TitleFromExeName(const AnsiString &path);
+    // everything from its first ".", every character after the first lowered. The folder ends
+    // at the last of `delimiters`, found character-wise.
+    static AnsiString TitleFromExeName(const AnsiString &path,
+                                       const AnsiString &delimiters = PathDelimiters(),
+                                       TCodePageKind kind = SystemCodePageKind());
 
 private:
     void NativeInitialize(int &argc, char **argv);

@@ -89,6 +89,21 @@ AnsiString ShortCutToText(TShortCut shortCut) {
 
 // TMenuItem
 
+TMenuItem::TMenuItem(TComponent *AOwner) : TComponent(AOwner) {
+    NativeInit();
+}
+
+TMenuItem::~TMenuItem() {
+    // The sub-entries go with their entry; then it leaves its own parent and its action, so
+    // neither keeps an entry that no longer exists.
+    while (!FItems.empty())
+        delete FItems.back();
+    if (FParentItem)
+        FParentItem->Remove(this);
+    if (FAction)
+        FAction->RemoveClient(this);
+}
+
 void TMenuItem::SetCaption(const AnsiString &caption) {
     FCaption = caption;
     NativeUpdate();

@@ -61,15 +61,19 @@ public:
 
     // The backend's native menu entry.
     struct TNative;
+    struct TNativeDeleter {
+        void operator()(TNative *native) const;
+    };
     TNative *Native() const { return FNative.get(); }
 
 private:
+    // Backend: the native entry of a new TMenuItem.
     void NativeInit();
     void NativeUpdate();
     void NativeInsert(TMenuItem *item);
     void NativeRemove(TMenuItem *item);
 
-    std::unique_ptr<TNative> FNative;
+    std::unique_ptr<TNative, TNativeDeleter> FNative;
     AnsiString FCaption;
     TShortCut FShortCut = 0;
     bool FChecked = false;

@@ -5,7 +5,16 @@
 #include <cstdint>
 
 #ifdef _WIN32
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
 #include <windows.h>
+// <windows.h> renames MessageBox to MessageBoxA or MessageBoxW, which would rename
+// TApplication::MessageBox too. The backend calls MessageBoxW by its own name.
+#undef MessageBox
 #else
 using HWND = void *; // the backend's native window (a QWidget* in the Qt backend)
 using UINT = std::uint32_t;
@@ -18,8 +27,6 @@ using LRESULT = std::intptr_t;
 constexpr UINT WM_DESTROY = 0x0002;
 constexpr UINT WM_SETFOCUS = 0x0007;
 constexpr UINT WM_KILLFOCUS = 0x0008;
-constexpr UINT WM_KEYDOWN = 0x0100;
-constexpr UINT WM_CHAR = 0x0102;
 constexpr UINT WM_USER = 0x0400;
 
 constexpr WORD VK_BACK = 0x08;

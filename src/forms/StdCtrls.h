@@ -6,6 +6,8 @@
 #include "rtl/Classes.h"
 
 #include <memory>
+#include <optional>
+#include <vector>
 
 enum TScrollStyle { ssNone, ssHorizontal, ssVertical, ssBoth };
 
@@ -43,13 +45,19 @@ public:
 
 protected:
     void CreateHandle() override;
+    // Text and selection go over to the next window.
     void SaveNativeState() override;
+    void RestoreNativeState() override;
 
 private:
     void NativeApplyOptions();
     bool FWordWrap = true;
     TScrollStyle FScrollBars = ssNone;
-    AnsiString FSavedText;
+    struct TSaved {
+        AnsiString Text;
+        int SelStart = 0, SelLength = 0;
+    };
+    std::optional<TSaved> FSaved;
 };
 
 // An editable combo box (drop-down style) whose list is kept exactly as the program fills it:
@@ -91,7 +99,9 @@ public:
 
 protected:
     void CreateHandle() override;
+    // The list, the current entry, the text and its selection go over to the next window.
     void SaveNativeState() override;
+    void RestoreNativeState() override;
 
 private:
     class TItems;
@@ -99,10 +109,13 @@ private:
     bool FAutoComplete = true;
     int FDropDownCount = 8;
     int FItemHeight = 0;
-    AnsiString FSavedText;
-    std::vector<AnsiString> FSavedItems;
-    int FSavedIndex = -1;
-    bool FHasSavedState = false;
+    struct TSaved {
+        std::vector<AnsiString> Items;
+        int ItemIndex = -1;
+        AnsiString Text;
+        int SelStart = 0, SelLength = 0;
+    };
+    std::optional<TSaved> FSaved;
     friend class TItems;
 };
 

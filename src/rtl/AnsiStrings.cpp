@@ -91,6 +91,12 @@ AnsiString ExtractFilePath(const AnsiString &path, const AnsiString &delimiters,
     return i == AnsiString::npos ? AnsiString() : path.substr(0, i + 1);
 }
 
+AnsiString ExtractFileName(const AnsiString &path, const AnsiString &delimiters,
+                           TCodePageKind kind) {
+    const std::size_t i = LastDelimiter(delimiters, path, kind);
+    return i == AnsiString::npos ? path : path.substr(i + 1);
+}
+
 // Position of the "." that starts the extension, or npos: the last of the delimiters and "."
 // must be the ".".
 static std::size_t ExtensionStart(const AnsiString &path, const AnsiString &delimiters,

@@ -51,6 +51,9 @@ const AnsiString &LineBreak();
 // The part of `path` up to and including its last path delimiter; empty when there is none.
 AnsiString ExtractFilePath(const AnsiString &path, const AnsiString &delimiters = PathDelimiters(),
                            TCodePageKind kind = SystemCodePageKind());
+// The part of `path` after its last path delimiter; the whole path when there is none.
+AnsiString ExtractFileName(const AnsiString &path, const AnsiString &delimiters = PathDelimiters(),
+                           TCodePageKind kind = SystemCodePageKind());
 // The extension of `path`: from the last "." that stands after every delimiter, the "." included;
 // empty when there is none.
 AnsiString ExtractFileExt(const AnsiString &path, const AnsiString &delimiters = PathDelimiters(),

@@ -215,18 +215,44 @@ TEST(SaveDialog, FilterIsReadAsTextPatternPairs) {
 }
 
 TEST(Application, DefaultTitleFromTheExecutableName) {
+    // The folder ends at the build's own delimiters: "/" on Linux, "\" and ":" on Windows,
+    // found character by character in the code page of the system.
     struct {
-        AnsiString path, title;
+        AnsiString path, delimiters;
+        TCodePageKind kind;
+        AnsiString title;
     } cases[] = {
-        {"/opt/quellun/Quellun", "Quellun"},
-        {"/opt/QUELLUN.bin.x", "Quellun"},
-        {"relative/qUeLLun", "quellun"},
-        {"/x/日本.Exe", "日本"},
-        {"/x/ÄBC", "Äbc"},
+        {"/opt/quellun/Quellun", "/", TCodePageKind::Utf8, "Quellun"},
+        {"/opt/QUELLUN.bin.x", "/", TCodePageKind::Utf8, "Quellun"},
+        {"relative/qUeLLun", "/", TCodePageKind::Utf8, "quellun"},
+        {"/x/日本.Exe", "/", TCodePageKind::Utf8, "日本"},
+        {"/x/ÄBC", "/", TCodePageKind::Utf8, "Äbc"},
+        {"/opt/v1.2/quellun", "/", TCodePageKind::Utf8, "quellun"},
+        // A dot in a folder name is not the name's first dot.
+        {"C:\\Tools.v2\\quellun.exe", "\\:", TCodePageKind::Dbcs932, "quellun"},
+        {"C:\\Tools.v2\\Quellun.EXE", "\\:", TCodePageKind::Dbcs932, "Quellun"},
+        {"D:QUELLUN.EXE", "\\:", TCodePageKind::Dbcs932, "Quellun"},
+        {"quellun.exe", "\\:", TCodePageKind::Dbcs932, "quellun"},
+        // "表" is 0x95 0x5C: its second byte is no folder delimiter.
+        {"C:\\\x95\x5C"
+         "\\QL.exe",
+         "\\:", TCodePageKind::Dbcs932, "Ql"},
+        {"C:\\x\\\x95\x5C"
+         "ABC.exe",
+         "\\:", TCodePageKind::Dbcs932,
+         "\x95\x5C"
+         "abc"},
+        // The first character is kept whole; a trail byte in the range of capitals stays.
+        {"C:\\\x83\x41"
+         "BC.exe",
+         "\\:", TCodePageKind::Dbcs932,
+         "\x83\x41"
+         "bc"},
+        {"C:\\x\\.exe", "\\:", TCodePageKind::Dbcs932, ""},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.path);
-        EXPECT_EQ(TApplication::TitleFromExeName(c.path), c.title);
+        EXPECT_EQ(TApplication::TitleFromExeName(c.path, c.delimiters, c.kind), c.title);
     }
 }
 

@@ -265,13 +265,13 @@ TEST_F(FormsGui, WindowProcSeesFocusKeysAndDestroyAndHandleComesBack) {
     QWidget *memo = Focus(Form->Memo);
     QTest::keyClick(memo, Qt::Key_X);
     EXPECT_EQ(Form->Memo->Text(), "x");
-    for (UINT msg : {WM_SETFOCUS, CM_ENTER, WM_KEYDOWN, WM_CHAR})
+    for (UINT msg : {WM_SETFOCUS, CM_ENTER, CN_KEYDOWN, CN_CHAR})
         EXPECT_NE(std::find(seen.begin(), seen.end(), msg), seen.end()) << msg;
 
-    // A handler that swallows WM_CHAR keeps the character from the memo.
+    // A handler that swallows CN_CHAR keeps the character from the memo.
     Form->Memo->WindowProc = [&](TMessage &m) {
         seen.push_back(m.Msg);
-        if (m.Msg != WM_CHAR)
+        if (m.Msg != CN_CHAR)
             saved(m);
     };
     QTest::keyClick(memo, Qt::Key_Y);
@@ -279,6 +279,8 @@ TEST_F(FormsGui, WindowProcSeesFocusKeysAndDestroyAndHandleComesBack) {
 
     seen.clear();
     QWidget *parentBefore = W(Form->Memo)->parentWidget();
+    Form->Memo->SetSelStart(0);
+    Form->Memo->SetSelLength(1);
     Form->Memo->DestroyHandle();
     EXPECT_FALSE(Form->Memo->HandleAllocated());
     EXPECT_EQ(std::count(seen.begin(), seen.end(), WM_DESTROY), 1);
@@ -288,6 +290,9 @@ TEST_F(FormsGui, WindowProcSeesFocusKeysAndDestroyAndHandleComesBack) {
     EXPECT_EQ(again->parentWidget(), parentBefore);
     EXPECT_TRUE(again->isVisible());
     EXPECT_EQ(Form->Memo->Text(), "x");
+    // The selection comes along too.
+    EXPECT_EQ(Form->Memo->SelStart(), 0);
+    EXPECT_EQ(Form->Memo->SelLength(), 1);
 
     // Destroying the control while its window exists sends WM_DESTROY through WindowProc too.
     seen.clear();
@@ -309,6 +314,8 @@ TEST_F(FormsGui, DestroyingAParentHandleDestroysTheChildrenFirst) {
     }
     Form->Cmb->Items().Add("kept");
     Form->Cmb->SetText("typed");
+    Form->Cmb->SetSelStart(1);
+    Form->Cmb->SetSelLength(3);
     Form->Panel1->DestroyHandle();
     ASSERT_EQ(order.size(), 3u);
     EXPECT_EQ(order[0], typeid(TComboBox).name());
@@ -319,6 +326,7 @@ TEST_F(FormsGui, DestroyingAParentHandleDestroysTheChildrenFirst) {
     EXPECT_TRUE(Form->Cmb->HandleAllocated());
     EXPECT_EQ(W(Form->Cmb)->parentWidget(), W(Form->CoolBar1));
     EXPECT_EQ(Form->Cmb->Text(), "typed");
+    EXPECT_EQ(Form->Cmb->SelText(), "ype");
     ASSERT_EQ(Form->Cmb->Items().Count(), 1);
     EXPECT_EQ(Form->Cmb->Items()[0], "kept");
     // The form goes while the log it writes to is still here.

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -188,6 +189,39 @@ TEST_F(Snatcher, RemovalOfTheControlUnhooks) {
     EXPECT_EQ(s->Control(), nullptr);
     EXPECT_FALSE(s->Hooked());
     delete s; // must not touch the control that is gone
+}
+
+// A snatcher sees the layer's key messages with their own numbers and parameters, and passes
+// a system's key message on untouched: the control does not take a native LParam (key data,
+// not an address) for a character.
+TEST_F(Snatcher, KeyMessagesOfTheLayerAreNotTheSystemsNumbers) {
+    auto *box = new TWinControl(Root.get());
+    std::vector<std::string> keys;
+    box->OnKeyDown = [&](TObject *, WORD &key, TShiftState shift) {
+        keys.push_back("down " + std::to_string(key) + " " + std::to_string(shift));
+    };
+    box->OnKeyPress = [&](TObject *, char &key) { keys.push_back(std::string("press ") + key); };
+    auto *s = new TMessageSnatcher(Root.get());
+    s->OnMessage = Counter.Event();
+    s->SetControl(box);
+
+    // The numbers and key data a window system gives a key-down and a character.
+    constexpr UINT SystemKeyDown = 0x0100, SystemChar = 0x0102;
+    constexpr LPARAM KeyData = 0x001C0001;
+    box->Perform(SystemKeyDown, VK_RETURN, KeyData);
+    box->Perform(SystemChar, 'x', KeyData);
+    EXPECT_TRUE(keys.empty());
+
+    WORD key = VK_RETURN;
+    EXPECT_TRUE(box->DeliverKeyDown(key, ssShift));
+    const AnsiString wide = "\x95\x5C"; // one double-byte character, delivered whole
+    EXPECT_TRUE(box->DeliverChar(wide));
+    EXPECT_EQ(keys, (std::vector<std::string>{"down 13 1", "press \x95"}));
+    EXPECT_EQ(Counter.Seen, (std::vector<UINT>{SystemKeyDown, SystemChar, CN_KEYDOWN, CN_CHAR}));
+
+    // A handler that consumes the character keeps it from the native control.
+    box->OnKeyPress = [](TObject *, char &key) { key = 0; };
+    EXPECT_FALSE(box->DeliverChar("a"));
 }
 
 } // namespace

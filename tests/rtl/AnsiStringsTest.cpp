@@ -171,25 +171,30 @@ TEST(Text, ErrorDisplayTextAddsDotAfterCharactersSortingAfterIt) {
     }
 }
 
-TEST(Paths, ExtractFilePath) {
+// The folder part and the name part of a path split at the same place.
+TEST(Paths, ExtractFilePathAndName) {
     struct Case {
         AnsiString path;
         AnsiString delimiters;
         TCodePageKind kind;
-        AnsiString expected;
+        AnsiString folder, name;
     };
     const Case cases[] = {
-        {"C:\\dir\\file.txt", "\\:", Sjis, "C:\\dir\\"},
-        {"C:\\dir\\" + Hyo, "\\:", Sjis, "C:\\dir\\"},
-        {"C:\\dir\\" + Hyo, "\\:", Single, "C:\\dir\\" + Hyo},
-        {"C:file", "\\:", Sjis, "C:"},
-        {"name", "\\:", Sjis, ""},
-        {"/usr/bin/quellun", "/", Utf8, "/usr/bin/"},
-        {"/", "/", Utf8, "/"},
+        {"C:\\dir\\file.txt", "\\:", Sjis, "C:\\dir\\", "file.txt"},
+        {"C:\\dir\\" + Hyo, "\\:", Sjis, "C:\\dir\\", Hyo},
+        {"C:\\dir\\" + Hyo, "\\:", Single, "C:\\dir\\" + Hyo, ""},
+        {"C:\\" + Hyo + "\\x", "\\:", Sjis, "C:\\" + Hyo + "\\", "x"},
+        {"C:file", "\\:", Sjis, "C:", "file"},
+        {"name", "\\:", Sjis, "", "name"},
+        {"C:\\dir\\", "\\:", Sjis, "C:\\dir\\", ""},
+        {"/usr/bin/quellun", "/", Utf8, "/usr/bin/", "quellun"},
+        {"/", "/", Utf8, "/", ""},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.path));
-        EXPECT_EQ(ExtractFilePath(c.path, c.delimiters, c.kind), c.expected);
+        EXPECT_EQ(ExtractFilePath(c.path, c.delimiters, c.kind), c.folder);
+        EXPECT_EQ(ExtractFileName(c.path, c.delimiters, c.kind), c.name);
+        EXPECT_EQ(c.folder + c.name, c.path);
     }
 }
 

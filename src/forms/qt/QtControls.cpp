@@ -191,30 +191,20 @@ QFont MakeFont(const TFont &font, const QFont &base) {
 
 namespace {
 
-// Delivers one key stroke to a control: WM_KEYDOWN, then WM_CHAR for the character it
+// Delivers one key stroke to a control: CN_KEYDOWN, then CN_CHAR for the character it
 // produces, then the control's own native handling. True when the key is used up.
 bool RouteKey(TWinControl *ctl, QObject *watched, QKeyEvent *ke) {
     QPointer<QObject> alive(watched);
     bool eat = false;
-    const WORD vk = VirtualKey(ke);
-    if (vk) {
-        TMessage m{WM_KEYDOWN, vk, static_cast<LPARAM>(ShiftOf(ke->modifiers())), 0};
-        if (ctl->WindowProc)
-            ctl->WindowProc(m);
-        if (m.Result != 1 || m.WParam == 0)
-            eat = true;
-    }
+    WORD vk = VirtualKey(ke);
+    if (vk && !ctl->DeliverKeyDown(vk, ShiftOf(ke->modifiers())))
+        eat = true;
     // A handler may have taken the window away.
     if (!alive || !ctl->HandleAllocated())
         return true;
     const AnsiString ch = CharOf(ke);
-    if (!ch.empty()) {
-        TMessage m{WM_CHAR, static_cast<unsigned char>(ch[0]), reinterpret_cast<LPARAM>(&ch), 0};
-        if (ctl->WindowProc)
-            ctl->WindowProc(m);
-        if (m.Result != 1)
-            eat = true;
-    }
+    if (!ch.empty() && !ctl->DeliverChar(ch))
+        eat = true;
     if (!alive || !ctl->HandleAllocated())
         return true;
     if (!eat && ctl->Native()->keyHook && ctl->Native()->keyHook(ke))
@@ -310,19 +300,15 @@ void InstallShortcutFilter() {
 
 using namespace qtb;
 
-TWinControl::TWinControl(TComponent *AOwner)
-    : TControl(AOwner), FNative(std::make_unique<TNative>()) {}
-
-TWinControl::~TWinControl() {
-    DestroyHandle();
-    for (TControl *c : FControls)
-        c->FParent = nullptr;
-    FControls.clear();
+TWinControl::TNative *TWinControl::NewNative() {
+    return new TNative;
 }
 
-HWND TWinControl::Handle() {
-    if (!HandleAllocated())
-        CreateHandle();
+void TWinControl::TNativeDeleter::operator()(TNative *native) const {
+    delete native;
+}
+
+HWND TWinControl::NativeHandle() const {
     return FNative->widget.data();
 }
 
@@ -355,17 +341,7 @@ void TWinControl::AttachNative() {
         if (auto *child = dynamic_cast<TWinControl *>(c))
             child->Handle();
     NativeTabOrderChanged();
-}
-
-void TWinControl::DestroyHandle() {
-    if (!HandleAllocated())
-        return;
-    for (TControl *c : std::vector<TControl *>(FControls))
-        if (auto *child = dynamic_cast<TWinControl *>(c))
-            child->DestroyHandle();
-    SaveNativeState();
-    Perform(WM_DESTROY);
-    NativeDestroy();
+    RestoreNativeState();
 }
 
 void TWinControl::NativeDestroy() {
@@ -420,30 +396,16 @@ void TWinControl::NativeApplyFont() {
     w->setFont(MakeFont(FFont, w->font()));
 }
 
-namespace {
-void CollectTabChain(TWinControl *parent, std::vector<QWidget *> &chain) {
-    std::vector<TWinControl *> children;
-    for (int i = 0; i < parent->ControlCount(); ++i)
-        if (auto *c = dynamic_cast<TWinControl *>(parent->Controls(i)))
-            children.push_back(c);
-    std::stable_sort(children.begin(), children.end(),
-                     [](TWinControl *a, TWinControl *b) { return a->TabOrder() < b->TabOrder(); });
-    for (TWinControl *c : children) {
-        if (!c->HandleAllocated())
-            continue;
-        if (c->CanFocus())
-            chain.push_back(c->Native()->widget);
-        CollectTabChain(c, chain);
-    }
-}
-} // namespace
-
 void TWinControl::NativeTabOrderChanged() {
     TForm *form = GetParentForm(this);
     if (!form || !form->HandleAllocated())
         return;
+    std::vector<TWinControl *> controls;
+    form->GetTabOrderList(controls);
     std::vector<QWidget *> chain;
-    CollectTabChain(form, chain);
+    for (TWinControl *c : controls)
+        if (c->HandleAllocated())
+            chain.push_back(c->Native()->widget);
     // While a form is being built, a control may not have reached the form's window yet; its
     // place in the chain is set again once it has.
     for (std::size_t i = 1; i < chain.size(); ++i)

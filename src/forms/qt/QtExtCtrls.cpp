@@ -7,10 +7,6 @@
 
 #include <QFrame>
 
-TPanel::TPanel(TComponent *AOwner) : TWinControl(AOwner) {}
-
-TPanel::~TPanel() = default;
-
 void TPanel::CreateHandle() {
     auto *w = new QFrame;
     // The caption lies behind the children on the window, so it is not drawn at all.
@@ -20,10 +16,6 @@ void TPanel::CreateHandle() {
     FNative->client = w;
     AttachNative();
 }
-
-TCoolBar::TCoolBar(TComponent *AOwner) : TWinControl(AOwner) {}
-
-TCoolBar::~TCoolBar() = default;
 
 void TCoolBar::CreateHandle() {
     auto *w = new QFrame;

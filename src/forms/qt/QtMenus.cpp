@@ -3,27 +3,17 @@
 // application-wide key filter, so no QShortcut competes with the focused widget.
 #include "QtNative.h"
 
-#include "forms/ActnList.h"
 #include "forms/Forms.h"
 #include "forms/Menus.h"
 
 using namespace qtb;
 
-TMenuItem::TMenuItem(TComponent *AOwner) : TComponent(AOwner) {
-    NativeInit();
-}
-
-TMenuItem::~TMenuItem() {
-    while (!FItems.empty())
-        delete FItems.back();
-    if (FParentItem)
-        FParentItem->Remove(this);
-    if (FAction)
-        FAction->RemoveClient(this);
+void TMenuItem::TNativeDeleter::operator()(TNative *native) const {
+    delete native;
 }
 
 void TMenuItem::NativeInit() {
-    FNative = std::make_unique<TNative>();
+    FNative.reset(new TNative);
     FNative->action = std::make_unique<QAction>();
     QAction *a = FNative->action.get();
     QObject::connect(a, &QAction::triggered, a, [this] {

@@ -40,10 +40,6 @@ QString PlainText(const QPlainTextEdit *edit) {
 
 } // namespace
 
-TMemo::TMemo(TComponent *AOwner) : TWinControl(AOwner) {}
-
-TMemo::~TMemo() = default;
-
 void TMemo::CreateHandle() {
     auto *w = new QPlainTextEdit;
     w->setTabChangesFocus(true);
@@ -53,16 +49,8 @@ void TMemo::CreateHandle() {
     w->viewport()->setAcceptDrops(false);
     FNative->widget = w;
     FNative->client = w;
-    if (!FSavedText.empty()) {
-        w->setPlainText(ToQ(FSavedText));
-        FSavedText.clear();
-    }
     NativeApplyOptions();
     AttachNative();
-}
-
-void TMemo::SaveNativeState() {
-    FSavedText = Text();
 }
 
 void TMemo::NativeApplyOptions() {
@@ -290,28 +278,9 @@ void TComboBox::CreateHandle() {
     FNative->keyHook = [](QKeyEvent *e) {
         return e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter;
     };
-    if (FHasSavedState) {
-        for (const AnsiString &s : FSavedItems)
-            w->addItem(ToQ(s));
-        w->setCurrentIndex(FSavedIndex);
-        edit->setText(ToQ(FSavedText));
-        FSavedItems.clear();
-        FHasSavedState = false;
-    } else {
-        w->setCurrentIndex(-1);
-        edit->clear();
-    }
+    w->setCurrentIndex(-1);
+    edit->clear();
     AttachNative();
-}
-
-void TComboBox::SaveNativeState() {
-    QComboBox *c = ComboOf(this);
-    FSavedItems.clear();
-    for (int i = 0; i < c->count(); ++i)
-        FSavedItems.push_back(FromQ(c->itemText(i)));
-    FSavedIndex = c->currentIndex();
-    FSavedText = FromQ(c->lineEdit()->text());
-    FHasSavedState = true;
 }
 
 AnsiString TComboBox::Text() const {
@@ -398,10 +367,6 @@ void TComboBox::SetDroppedDown(bool value) {
 
 // TButton
 
-TButton::TButton(TComponent *AOwner) : TWinControl(AOwner) {}
-
-TButton::~TButton() = default;
-
 void TButton::CreateHandle() {
     auto *w = new QPushButton(ToQ(FCaption));
     w->setAutoDefault(false);
@@ -422,9 +387,4 @@ void TButton::SetCaption(const AnsiString &caption) {
     FCaption = caption;
     if (HandleAllocated())
         static_cast<QPushButton *>(FNative->widget.data())->setText(ToQ(caption));
-}
-
-void TButton::Click() {
-    if (OnClick)
-        OnClick(this);
 }
