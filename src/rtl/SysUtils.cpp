@@ -12,13 +12,14 @@ static AnsiString OSErrorMessage(unsigned code, const AnsiString &systemText) {
 EOSError::EOSError(unsigned code, const AnsiString &systemText)
     : Exception(OSErrorMessage(code, systemText)), ErrorCode(code) {}
 
-EFCreateError::EFCreateError(const AnsiString &fileName)
-    : Exception(Format("ファイル %s を作成できません", fileName.c_str())) {}
+EFCreateError::EFCreateError(const AnsiString &fileName, unsigned errorCode)
+    : EStreamError(Format("ファイル %s を作成できません", fileName.c_str()), errorCode) {}
 
-EFOpenError::EFOpenError(const AnsiString &fileName)
-    : Exception(Format("ファイル %s は開けません", fileName.c_str())) {}
+EFOpenError::EFOpenError(const AnsiString &fileName, unsigned errorCode)
+    : EStreamError(Format("ファイル %s は開けません", fileName.c_str()), errorCode) {}
 
-EWriteError::EWriteError() : Exception("ストリームへの書き込みエラー") {}
+EWriteError::EWriteError(unsigned errorCode)
+    : EStreamError("ストリームへの書き込みエラー", errorCode) {}
 
 EStringListError::EStringListError() : Exception("行を挿入できません") {}
 

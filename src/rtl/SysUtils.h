@@ -31,20 +31,29 @@ public:
     unsigned ErrorCode;
 };
 
-// "ファイル %s を作成できません"
-class EFCreateError : public Exception {
+// A failed file operation. `ErrorCode` is the system's error number behind it (0 when there is
+// none), kept for logs; the message the user sees is the fixed text of the kind.
+class EStreamError : public Exception {
 public:
-    explicit EFCreateError(const AnsiString &fileName);
+    EStreamError(AnsiString message, unsigned errorCode)
+        : Exception(std::move(message)), ErrorCode(errorCode) {}
+    unsigned ErrorCode;
+};
+
+// "ファイル %s を作成できません"
+class EFCreateError : public EStreamError {
+public:
+    explicit EFCreateError(const AnsiString &fileName, unsigned errorCode = 0);
 };
 // "ファイル %s は開けません"
-class EFOpenError : public Exception {
+class EFOpenError : public EStreamError {
 public:
-    explicit EFOpenError(const AnsiString &fileName);
+    explicit EFOpenError(const AnsiString &fileName, unsigned errorCode = 0);
 };
 // "ストリームへの書き込みエラー"
-class EWriteError : public Exception {
+class EWriteError : public EStreamError {
 public:
-    EWriteError();
+    explicit EWriteError(unsigned errorCode = 0);
 };
 // "行を挿入できません"
 class EStringListError : public Exception {
