@@ -1,5 +1,6 @@
 // The file operations of FileSys.h on POSIX descriptors.
 #include "rtl/FileSys.h"
+#include "rtl/posix/UniqueFd.h"
 
 #include <cerrno>
 #include <chrono>
@@ -193,11 +194,9 @@ int Replace(const AnsiString &from, const AnsiString &to) {
     // this call cannot bring back the old file. A folder that cannot be opened or flushed leaves
     // the rename done all the same.
     const AnsiString folder = FolderOf(to).empty() ? AnsiString(".") : FolderOf(to);
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        (void)::fsync(fd);
-        ::close(fd);
-    }
+    const UniqueFd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (fd.Valid())
+        (void)::fsync(fd.Get());
     return 0;
 }
 
