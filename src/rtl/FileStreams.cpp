@@ -135,16 +135,20 @@ AnsiString ReadFileBytes(const AnsiString &fileName) {
     TOpenFile file;
     if (const int error = FileSys::OpenRead(fileName, file.Handle))
         throw EFOpenError(fileName, Reason(error));
-    // Read straight into the result, its room doubled as it fills.
-    AnsiString content(65536, '\0');
+    // Read straight into the result: room for the whole file at once (and one byte more, to
+    // see its end without growing), doubled only when the file grows meanwhile.
+    std::uint64_t length = 0;
+    if (const int error = FileSys::Size(file.Handle, length))
+        throw EFOpenError(fileName, Reason(error));
+    AnsiString content(static_cast<std::size_t>(length) + 65536, '\0');
     std::size_t size = 0;
     for (;;) {
         if (size == content.size())
             content.resize(content.size() * 2);
         std::size_t got = 0;
         // A folder opens but cannot be read: to the caller it is a file that does not open.
-        if (const int error =
-                FileSys::Read(file.Handle, content.data() + size, content.size() - size, got))
+        if (const int error = FileSys::Read(file.Handle, content.data() + size,
+                                            content.size() - size, got))
             throw EFOpenError(fileName, Reason(error));
         if (got == 0)
             break;

@@ -41,6 +41,9 @@ int FollowLinks(const AnsiString &path, AnsiString &target);
 
 // Opens an existing file for reading from its start.
 int OpenRead(const AnsiString &path, THandle &handle);
+// The length of the open file in bytes, so that a reader can make room for it at once; 0 for
+// what has no length (a device, a pipe). Only a hint: the file may change while it is read.
+int Size(THandle handle, std::uint64_t &size);
 // Reads up to `size` bytes into `buffer`; `got` is 0 at the end of the file. Reading a folder
 // that the system opened is a failure.
 int Read(THandle handle, char *buffer, std::size_t size, std::size_t &got);

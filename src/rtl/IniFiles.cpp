@@ -1,4 +1,4 @@
-// The profile engine: reads one value from, or writes one value into, the text of a settings
+// The profile engine: finds one value in, or writes one value into, the text of a settings
 // file, leaving every other line as it stands. TIniFile puts it on a real file.
 #include "IniFiles.h"
 
@@ -6,44 +6,8 @@
 #include "SysUtils.h"
 
 #include <cstdint>
-#include <vector>
 
 namespace {
-
-// One line of the text, its line break kept apart so that a replaced line keeps the file's own.
-struct TLine {
-    AnsiString body;
-    AnsiString lineBreak; // "\r\n", "\r", "\n" or empty for a last line without one
-};
-
-std::vector<TLine> SplitLines(const AnsiString &text) {
-    std::vector<TLine> lines;
-    std::size_t i = 0;
-    const std::size_t n = text.size();
-    while (i < n) {
-        const std::size_t start = i;
-        while (i < n && text[i] != '\r' && text[i] != '\n')
-            ++i;
-        TLine line{text.substr(start, i - start), {}};
-        const std::size_t breakStart = i;
-        if (i < n && text[i] == '\r')
-            ++i;
-        if (i < n && text[i] == '\n')
-            ++i;
-        line.lineBreak = text.substr(breakStart, i - breakStart);
-        lines.push_back(std::move(line));
-    }
-    return lines;
-}
-
-AnsiString JoinLines(const std::vector<TLine> &lines) {
-    AnsiString text;
-    for (const TLine &line : lines) {
-        text += line.body;
-        text += line.lineBreak;
-    }
-    return text;
-}
 
 bool IsBlank(char c) {
     return c == ' ' || c == '\t';
@@ -107,84 +71,205 @@ AnsiString StoredValue(const AnsiString &value) {
     return needsQuotes ? "\"" + value + "\"" : value;
 }
 
-// Where a key stands: its line, and the section it was looked for in.
-struct TPlace {
-    std::size_t firstSection = AnsiString::npos; // header line of the first matching section
-    std::size_t firstSectionLastKey = AnsiString::npos;
-    std::size_t keyLine = AnsiString::npos;
-};
-
-// Sections of the same name count as one, read in file order: the first key found wins.
-TPlace Locate(const std::vector<TLine> &lines, const AnsiString &section, const AnsiString &key,
-              TCodePageKind kind) {
-    TPlace place;
-    bool inSection = false;
-    bool inFirst = false;
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        if (const auto name = SectionName(lines[i].body, kind)) {
-            inSection = SameName(*name, section, kind);
-            inFirst = inSection && place.firstSection == AnsiString::npos;
-            if (inFirst)
-                place.firstSection = i;
-            continue;
-        }
-        if (!inSection)
-            continue;
-        const auto keyLine = KeyLine(lines[i].body, kind);
-        if (!keyLine)
-            continue;
-        if (inFirst)
-            place.firstSectionLastKey = i;
-        if (place.keyLine == AnsiString::npos && SameName(keyLine->key, key, kind))
-            place.keyLine = i;
-    }
-    return place;
+// True when `body`, as a line of a section, reads back as `key` with `value`, and as nothing
+// else: no line break, no section header, the "=" found right after the key.
+bool ReadsBack(const AnsiString &body, const AnsiString &key, const AnsiString &value,
+               TCodePageKind kind) {
+    if (body.find_first_of("\r\n") != AnsiString::npos || SectionName(body, kind))
+        return false;
+    const auto line = KeyLine(body, kind);
+    return line && line->key == key && Unquote(line->value) == value;
 }
+
+const AnsiString ByteOrderMark = "\xEF\xBB\xBF";
 
 } // namespace
 
 namespace Profile {
 
+TProfileText::TProfileText(AnsiString text, TCodePageKind kind)
+    : FText(std::move(text)), FKind(kind) {
+    // A mark put in front by an editor that saves UTF-8 with one: kept, but not part of the
+    // first line, which would otherwise hide a first "[section]".
+    if (FText.compare(0, ByteOrderMark.size(), ByteOrderMark) == 0)
+        FBodyStart = ByteOrderMark.size();
+    Index();
+}
+
+TProfileText::TLineSpan TProfileText::LineAt(std::size_t start) const {
+    const char *text = FText.data();
+    const std::size_t n = FText.size();
+    TLineSpan line;
+    line.start = start;
+    std::size_t i = start;
+    while (i < n && text[i] != '\r' && text[i] != '\n')
+        ++i;
+    line.bodyEnd = i;
+    if (i < n && text[i] == '\r')
+        ++i;
+    if (i < n && text[i] == '\n')
+        ++i;
+    line.end = i;
+    return line;
+}
+
+void TProfileText::Index() {
+    FSections.clear();
+    const std::size_t n = FText.size();
+    for (std::size_t pos = FBodyStart; pos < n;) {
+        const TLineSpan line = LineAt(pos);
+        // Only a line whose first byte after blanks is "[" opens a section; every other line is
+        // passed over without being copied.
+        std::size_t first = pos;
+        while (first < line.bodyEnd && IsBlank(FText[first]))
+            ++first;
+        if (first < line.bodyEnd && FText[first] == '[') {
+            if (!FSections.empty())
+                FSections.back().end = pos;
+            const auto name = SectionName(FText.substr(pos, line.bodyEnd - pos), FKind);
+            FSections.push_back({*name, line.end, n});
+        }
+        pos = line.end;
+    }
+}
+
+void TProfileText::Inserted(std::size_t position, std::size_t length, bool endsLineBefore) {
+    for (TSection &section : FSections) {
+        if (section.bodyStart > position || (endsLineBefore && section.bodyStart == position))
+            section.bodyStart += length;
+        if (section.end >= position)
+            section.end += length;
+    }
+}
+
+std::optional<AnsiString> TProfileText::Get(const AnsiString &section,
+                                            const AnsiString &key) const {
+    const AnsiString sectionName = TrimBlanks(section);
+    const AnsiString keyName = TrimBlanks(key);
+    for (const TSection &s : FSections) {
+        if (!SameName(s.name, sectionName, FKind))
+            continue;
+        for (std::size_t pos = s.bodyStart; pos < s.end;) {
+            const TLineSpan line = LineAt(pos);
+            const auto keyLine = KeyLine(FText.substr(pos, line.bodyEnd - pos), FKind);
+            if (keyLine && SameName(keyLine->key, keyName, FKind))
+                return Unquote(keyLine->value);
+            pos = line.end;
+        }
+    }
+    return std::nullopt;
+}
+
+static Exception Unwritable(const AnsiString &section, const AnsiString &key) {
+    return Exception("設定ファイルに書き込めない名前か値です: [" + section + "] " + key);
+}
+
+bool TProfileText::Set(const AnsiString &section, const AnsiString &key, const AnsiString &value,
+                       const AnsiString &lineBreak) {
+    const AnsiString sectionName = TrimBlanks(section);
+    const AnsiString keyName = TrimBlanks(key);
+    const AnsiString stored = StoredValue(value);
+
+    // The first section of the name, its last key line, and the key's own line. Sections of the
+    // same name count as one, read in file order: the first key found is the one replaced.
+    const TSection *first = nullptr;
+    TLineSpan lastKey;
+    for (const TSection &s : FSections) {
+        if (!SameName(s.name, sectionName, FKind))
+            continue;
+        const bool isFirst = first == nullptr;
+        if (isFirst)
+            first = &s;
+        for (std::size_t pos = s.bodyStart; pos < s.end;) {
+            const TLineSpan line = LineAt(pos);
+            const AnsiString body = FText.substr(pos, line.bodyEnd - pos);
+            pos = line.end;
+            const auto keyLine = KeyLine(body, FKind);
+            if (!keyLine)
+                continue;
+            if (isFirst)
+                lastKey = line;
+            if (!SameName(keyLine->key, keyName, FKind))
+                continue;
+
+            // The key keeps the spelling it has in the file; only the value changes. Where the
+            // key and "=" written together would read otherwise (a last byte of the key that
+            // leads a character), the line keeps its own text up to the "=".
+            AnsiString newBody = keyLine->key + "=" + stored;
+            if (!ReadsBack(newBody, keyLine->key, value, FKind))
+                newBody = body.substr(0, FindCharFrom('=', body, 0, FKind) + 1) + stored;
+            if (!ReadsBack(newBody, keyLine->key, value, FKind))
+                throw Unwritable(section, key);
+            if (newBody == body)
+                return false;
+            FText.replace(line.start, body.size(), newBody);
+            const auto delta = static_cast<std::ptrdiff_t>(newBody.size() - body.size());
+            for (TSection &moved : FSections) {
+                if (moved.bodyStart > line.start)
+                    moved.bodyStart += delta;
+                if (moved.end > line.start)
+                    moved.end += delta;
+            }
+            return true;
+        }
+    }
+
+    const AnsiString newBody = keyName + "=" + stored;
+    if (!ReadsBack(newBody, keyName, value, FKind))
+        throw Unwritable(section, key);
+    // A last line without a line break gets one before anything follows it.
+    auto endLastLine = [&](std::size_t position) {
+        if (position == FText.size() && position > FBodyStart && FText.back() != '\n' &&
+            FText.back() != '\r') {
+            FText += lineBreak;
+            Inserted(position, lineBreak.size(), true);
+            position += lineBreak.size();
+        }
+        return position;
+    };
+
+    if (first) {
+        // Below the section's last key, or right below its header when it has none, so that
+        // blank lines and comments that lead into the next section stay in front of it.
+        const std::size_t position =
+            endLastLine(lastKey.start != AnsiString::npos ? lastKey.end : first->bodyStart);
+        const AnsiString line = newBody + lineBreak;
+        FText.insert(position, line);
+        Inserted(position, line.size(), false);
+        return true;
+    }
+
+    const AnsiString header = "[" + sectionName + "]";
+    const auto headerName = SectionName(header, FKind);
+    if (header.find_first_of("\r\n") != AnsiString::npos || !headerName ||
+        *headerName != sectionName)
+        throw Unwritable(section, key);
+    const std::size_t headerStart = endLastLine(FText.size());
+    FText += header + lineBreak + newBody + lineBreak;
+    FSections.push_back(
+        {sectionName, headerStart + header.size() + lineBreak.size(), FText.size()});
+    return true;
+}
+
+AnsiString TProfileText::LineBreakOr(const AnsiString &fallback) const {
+    const std::size_t i = FText.find_first_of("\r\n", FBodyStart);
+    if (i == AnsiString::npos)
+        return fallback;
+    if (FText[i] == '\n')
+        return "\n";
+    return i + 1 < FText.size() && FText[i + 1] == '\n' ? "\r\n" : "\r";
+}
+
 std::optional<AnsiString> GetString(const AnsiString &text, const AnsiString &section,
                                     const AnsiString &key, TCodePageKind kind) {
-    const std::vector<TLine> lines = SplitLines(text);
-    const TPlace place = Locate(lines, TrimBlanks(section), TrimBlanks(key), kind);
-    if (place.keyLine == AnsiString::npos)
-        return std::nullopt;
-    return Unquote(KeyLine(lines[place.keyLine].body, kind)->value);
+    return TProfileText(text, kind).Get(section, key);
 }
 
 AnsiString SetString(const AnsiString &text, const AnsiString &section, const AnsiString &key,
                      const AnsiString &value, const AnsiString &lineBreak, TCodePageKind kind) {
-    const AnsiString sectionName = TrimBlanks(section);
-    const AnsiString keyName = TrimBlanks(key);
-    const AnsiString newLine = keyName + "=" + StoredValue(value);
-    std::vector<TLine> lines = SplitLines(text);
-    const TPlace place = Locate(lines, sectionName, keyName, kind);
-
-    if (place.keyLine != AnsiString::npos) {
-        // The key keeps the spelling it has in the file; only the value changes.
-        const AnsiString stored = KeyLine(lines[place.keyLine].body, kind)->key;
-        lines[place.keyLine].body = stored + "=" + StoredValue(value);
-        return JoinLines(lines);
-    }
-    if (place.firstSection != AnsiString::npos) {
-        // Below the section's last key, or right below its header when it has none, so that
-        // blank lines and comments that lead into the next section stay in front of it.
-        const std::size_t after = place.firstSectionLastKey != AnsiString::npos
-                                      ? place.firstSectionLastKey
-                                      : place.firstSection;
-        if (lines[after].lineBreak.empty())
-            lines[after].lineBreak = lineBreak;
-        lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(after) + 1,
-                     TLine{newLine, lineBreak});
-        return JoinLines(lines);
-    }
-    AnsiString result = text;
-    if (!result.empty() && result.back() != '\n' && result.back() != '\r')
-        result += lineBreak;
-    result += "[" + sectionName + "]" + lineBreak + newLine + lineBreak;
-    return result;
+    TProfileText profile(text, kind);
+    profile.Set(section, key, value, lineBreak);
+    return profile.Text();
 }
 
 } // namespace Profile
@@ -251,23 +336,33 @@ bool TryStrToInt(const AnsiString &s, int &value) {
     return true;
 }
 
-TIniFile::TIniFile(AnsiString fileName) : FFileName(std::move(fileName)) {}
+TIniFile::TIniFile(AnsiString fileName) : FFileName(std::move(fileName)) {
+    try {
+        FProfile = Profile::TProfileText(ReadFileBytes(FFileName));
+    } catch (const EStreamError &e) {
+        // Reading never reports: a missing or unreadable file reads as the defaults. One that
+        // exists is remembered, so that its other lines are never lost by writing it.
+        if (FileExists(FFileName) || DirectoryExists(FFileName)) {
+            FUnreadable = true;
+            FReadError = e.ErrorCode;
+        }
+    }
+}
 
-TIniFile::~TIniFile() = default;
+TIniFile::~TIniFile() {
+    try {
+        UpdateFile();
+    } catch (...) {
+        // A destructor has nobody to report to; UpdateFile does.
+    }
+}
 
 // The read buffer of the platform's profile function holds 2048 bytes, its NUL included.
 static constexpr std::size_t MaxValueLength = 2047;
 
 AnsiString TIniFile::ReadString(const AnsiString &section, const AnsiString &key,
                                 const AnsiString &def) const {
-    AnsiString text;
-    try {
-        text = ReadFileBytes(FFileName);
-    } catch (const Exception &) {
-        // Reading never reports: a missing or unreadable file reads as the defaults.
-        return def;
-    }
-    const auto value = Profile::GetString(text, section, key);
+    const auto value = FProfile.Get(section, key);
     if (!value)
         return def;
     return value->substr(0, MaxValueLength);
@@ -284,11 +379,10 @@ bool TIniFile::ReadBool(const AnsiString &section, const AnsiString &key, bool d
 
 void TIniFile::WriteString(const AnsiString &section, const AnsiString &key,
                            const AnsiString &value) {
-    // A file that exists but cannot be read is not replaced: writing would lose its other lines.
-    AnsiString text;
-    if (FileExists(FFileName) || DirectoryExists(FFileName))
-        text = ReadFileBytes(FFileName);
-    WriteFileBytes(FFileName, Profile::SetString(text, section, key, value, LineBreak()));
+    // New lines follow the file's own line break, so a file edited on another system is not
+    // left with two kinds.
+    if (FProfile.Set(section, key, value, FProfile.LineBreakOr(LineBreak())))
+        FChanged = true;
 }
 
 void TIniFile::WriteInteger(const AnsiString &section, const AnsiString &key, int value) {
@@ -300,7 +394,11 @@ void TIniFile::WriteBool(const AnsiString &section, const AnsiString &key, bool 
 }
 
 void TIniFile::UpdateFile() {
-    // Nothing is cached: every Write* hands the whole new content to the system and closes the
-    // file before it returns, so the file is already complete for any reader. Forcing it onto
-    // the medium (fsync) would only slow down every close of the window.
+    if (!FChanged)
+        return;
+    // One attempt: the destructor does not try again what failed here.
+    FChanged = false;
+    if (FUnreadable)
+        throw EFCreateError(FFileName, FReadError);
+    WriteFileBytes(FFileName, FProfile.Text());
 }

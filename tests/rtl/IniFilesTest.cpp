@@ -2,16 +2,29 @@
 // reading rule, and TIniFile on real files in a temporary folder.
 #include "rtl/IniFiles.h"
 #include "common/TestFiles.h"
+#include "rtl/FileStreams.h"
+#include "rtl/FileSys.h"
 #include "rtl/SysUtils.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <climits>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <set>
+
+#include <sys/stat.h>
 
 namespace {
+
+std::set<std::string> Names(const std::string &folder) {
+    std::set<std::string> names;
+    for (const auto &entry : std::filesystem::directory_iterator(folder))
+        names.insert(entry.path().filename().string());
+    return names;
+}
 
 constexpr auto Sjis = TCodePageKind::Dbcs932;
 constexpr auto Utf8 = TCodePageKind::Utf8;
@@ -271,17 +284,168 @@ TEST(IniFile, NewFileHoldsTheValuesInWritingOrder) {
     EXPECT_EQ(ini.ReadInteger("Form", "Left", 7), 0);
 }
 
-TEST(IniFile, WritingKeepsForeignLinesAndLineBreaks) {
+// New lines take the line break the file already uses (its first one); a new file the
+// platform's. Lines that were there keep theirs.
+TEST(IniFile, WritingKeepsForeignLinesAndTheFilesLineBreak) {
     TempDir dir;
     const AnsiString path = dir / "q.ini";
-    WriteFile(path, "; mine\r\n[Form]\r\nTop=1\r\nMine=keep\r\n\r\n[User]\r\nx=y\r\n");
-    TIniFile ini(path);
-    ini.WriteInteger("form", "top", 5);
-    ini.WriteInteger("Form", "Left", 6);
-    ini.WriteBool("option", "Auto", false);
-    EXPECT_EQ(ReadFile(path), "; mine\r\n[Form]\r\nTop=5\r\nMine=keep\r\nLeft=6\n\r\n"
-                              "[User]\r\nx=y\r\n[option]\nAuto=0\n");
-    EXPECT_EQ(ini.ReadString("User", "x", ""), "y");
+    struct Case {
+        const char *what;
+        AnsiString before;
+        AnsiString after;
+    };
+    const Case cases[] = {
+        {"CR LF", "; mine\r\n[Form]\r\nTop=1\r\nMine=keep\r\n\r\n[User]\r\nx=y\r\n",
+         "; mine\r\n[Form]\r\nTop=5\r\nMine=keep\r\nLeft=6\r\n\r\n[User]\r\nx=y\r\n"
+         "[option]\r\nAuto=0\r\n"},
+        {"LF", "[Form]\nTop=1\n[User]\r\nx=y",
+         "[Form]\nTop=5\nLeft=6\n[User]\r\nx=y\n[option]\nAuto=0\n"},
+        {"CR", "[Form]\rTop=1", "[Form]\rTop=5\rLeft=6\r[option]\rAuto=0\r"},
+        {"first break decides", "[User]\r\nx=y\n[Form]\nTop=1\n",
+         "[User]\r\nx=y\n[Form]\nTop=5\nLeft=6\r\n[option]\r\nAuto=0\r\n"},
+        {"no break yet: the platform's", "[Form]",
+         "[Form]" + LineBreak() + "top=5" + LineBreak() + "Left=6" + LineBreak() + "[option]" +
+             LineBreak() + "Auto=0" + LineBreak()},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteFile(path, c.before);
+        TIniFile ini(path);
+        ini.WriteInteger("form", "top", 5);
+        ini.WriteInteger("Form", "Left", 6);
+        ini.WriteBool("option", "Auto", false);
+        ini.UpdateFile();
+        EXPECT_EQ(ReadFile(path), c.after);
+        EXPECT_EQ(ini.ReadString("User", "x", "y"), "y");
+    }
+}
+
+// The file is read once, when the object is made, and written once, whole: the nine writes of
+// a close reach the file together, at UpdateFile, and reads see them before that.
+TEST(IniFile, ReadsOnceAndGathersTheWritesIntoOne) {
+    TempDir dir;
+    const AnsiString path = dir / "q.ini";
+    WriteFile(path, "[Form]\r\nTop=1\r\n");
+    std::size_t writes = 0;
+    std::size_t bytes = 0;
+    SetFileWriteFuncForTesting(
+        [&](std::intptr_t handle, const char *data, std::size_t size, std::size_t &written) {
+            ++writes;
+            const int result = FileSys::Write(handle, data, size, written);
+            bytes += written;
+            return result;
+        });
+    {
+        TIniFile ini(path);
+        WriteFile(path, "[Form]\r\nTop=2\r\n"); // changed behind its back: not read again
+        EXPECT_EQ(ini.ReadInteger("Form", "Top", 0), 1);
+        ini.WriteInteger("Form", "Top", 3);
+        ini.WriteInteger("Form", "Left", 4);
+        ini.WriteBool("menu", "CmdSave", true);
+        EXPECT_EQ(ini.ReadInteger("Form", "Top", 0), 3);
+        EXPECT_EQ(ini.ReadInteger("Form", "Left", 0), 4);
+        EXPECT_EQ(ReadFile(path), "[Form]\r\nTop=2\r\n");
+        EXPECT_EQ(writes, 0u);
+        ini.UpdateFile();
+        EXPECT_EQ(ReadFile(path), "[Form]\r\nTop=3\r\nLeft=4\r\n[menu]\r\nCmdSave=1\r\n");
+        EXPECT_EQ(bytes, ReadFile(path).size());
+        // Nothing new: the object going away writes nothing more.
+    }
+    EXPECT_EQ(bytes, ReadFile(path).size());
+
+    // Without UpdateFile, the object writes what it gathered when it goes away; writing the
+    // values the file already holds changes nothing and writes nothing.
+    {
+        TIniFile ini(path);
+        ini.WriteInteger("Form", "Top", 9);
+    }
+    EXPECT_EQ(ReadFile(path), "[Form]\r\nTop=9\r\nLeft=4\r\n[menu]\r\nCmdSave=1\r\n");
+    bytes = 0;
+    {
+        TIniFile ini(path);
+        ini.WriteInteger("Form", "Top", 9);
+        ini.WriteBool("menu", "CmdSave", true);
+        ini.UpdateFile();
+    }
+    EXPECT_EQ(bytes, 0u);
+    SetFileWriteFuncForTesting(nullptr);
+}
+
+// A UTF-8 byte-order mark in front of the first section: read past, and kept when writing.
+TEST(IniFile, AByteOrderMarkIsSkippedAndKept) {
+    TempDir dir;
+    const AnsiString path = dir / "q.ini";
+    const AnsiString bom = "\xEF\xBB\xBF";
+    WriteFile(path, bom + "[Form]\r\nTop=5\r\n[menu]\r\nCmdSave=0\r\n");
+    {
+        TIniFile ini(path);
+        EXPECT_EQ(ini.ReadInteger("Form", "Top", 0), 5);
+        ini.WriteInteger("Form", "Top", 7);
+        ini.WriteInteger("Form", "Left", 8);
+        ini.UpdateFile();
+    }
+    EXPECT_EQ(ReadFile(path), bom + "[Form]\r\nTop=7\r\nLeft=8\r\n[menu]\r\nCmdSave=0\r\n");
+    // A file holding the mark alone gets its first section right after it.
+    WriteFile(path, bom);
+    {
+        TIniFile ini(path);
+        ini.WriteInteger("Form", "Top", 1);
+    }
+    EXPECT_EQ(ReadFile(path), bom + "[Form]" + LineBreak() + "Top=1" + LineBreak());
+    EXPECT_EQ(Profile::GetString(bom + "k=1\n[a]\nk=2\n", "a", "k", Utf8), "2");
+}
+
+// What could not be read back as written is refused, and the text stays as it was: a line
+// break would write a second line, a key holding "=" or starting with "[" or a section name
+// holding "]" would be read as another name, a last lead byte would take the next character.
+TEST(Profile, RefusesWhatWouldNotReadBack) {
+    const AnsiString text = "[s]\r\nk=1\r\n";
+    struct Case {
+        const char *what;
+        AnsiString section;
+        AnsiString key;
+        AnsiString value;
+        TCodePageKind kind;
+    };
+    const Case cases[] = {
+        {"LF in value", "s", "k", "a\nb=c", Utf8},
+        {"CR in value", "s", "new", "a\r", Utf8},
+        {"line break in key", "s", "a\nb", "1", Utf8},
+        {"line break in section", "t\nu", "k", "1", Utf8},
+        {"empty key", "s", " ", "1", Utf8},
+        {"= in key", "s", "a=b", "1", Utf8},
+        {"[ opening key", "t", "[x", "1", Utf8},
+        {"] in section", "a]b", "k", "1", Utf8},
+        {"lead byte ending key", "s", "\x81", "1", Sjis},
+        {"lead byte ending section", "\x81", "k", "1", Sjis},
+        {"lead byte ending section (UTF-8)", "\xC3", "k", "1", Utf8},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_THROW(Profile::SetString(text, c.section, c.key, c.value, "\r\n", c.kind),
+                     Exception);
+        Profile::TProfileText profile(text, c.kind);
+        EXPECT_THROW(profile.Set(c.section, c.key, c.value, "\r\n"), Exception);
+        EXPECT_EQ(profile.Text(), text);
+    }
+    TempDir dir;
+    WriteFile(dir / "q.ini", text);
+    {
+        TIniFile ini(dir / "q.ini");
+        EXPECT_THROW(ini.WriteString("s", "k", "1\n[t]"), Exception);
+    }
+    EXPECT_EQ(ReadFile(dir / "q.ini"), text);
+}
+
+// In code page 932 a blank after a lead byte belongs to its character, so "\x81 =1" is key
+// "\x81" (the blank dropped) with "=" after it. Written as "\x81=2" the "=" would join the lead
+// byte and the line would be no key at all: the line keeps its own text up to the "=".
+TEST(Profile, AReplacedKeyKeepsItsEqualsSign) {
+    const AnsiString text = "[s]\r\n\x81 =1\r\nk=v\r\n";
+    ASSERT_EQ(Profile::GetString(text, "s", "\x81", Sjis), "1");
+    const AnsiString written = Profile::SetString(text, "s", "\x81", "2", "\r\n", Sjis);
+    EXPECT_EQ(written, "[s]\r\n\x81 =2\r\nk=v\r\n");
+    EXPECT_EQ(Profile::GetString(written, "s", "\x81", Sjis), "2");
 }
 
 TEST(IniFile, ReadingRulesOnARealFile) {
@@ -344,28 +508,41 @@ TEST(IniFile, AtMost2047BytesOfAValue) {
     EXPECT_EQ(TIniFile(path).ReadInteger("s", "k", 5), 0);
 }
 
-// The CI runs as root, for whom permission bits are no obstacle; a file that cannot be written
-// is made by placing it in a folder that does not exist, or by a folder standing in its place.
-TEST(IniFile, UnwritableFileRaisesAndStaysAsItWas) {
+// A file that cannot be written is made by placing it in a folder that does not exist, or by a
+// folder standing in its place (which stops even root). The writes are gathered; UpdateFile
+// reports the failure, the object going away drops it, and nothing on disk changes.
+TEST(IniFile, UnwritableFileRaisesAtUpdateAndStaysAsItWas) {
     TempDir dir;
     const AnsiString inMissingFolder = dir / "missing/q.ini";
-    TIniFile a(inMissingFolder);
-    try {
+    {
+        TIniFile a(inMissingFolder);
         a.WriteInteger("Form", "Top", 1);
-        ADD_FAILURE() << "no error";
-    } catch (const Exception &e) {
-        EXPECT_EQ(e.Message(), "ファイル " + inMissingFolder + " を作成できません");
+        try {
+            a.UpdateFile();
+            ADD_FAILURE() << "no error";
+        } catch (const EFCreateError &e) {
+            EXPECT_EQ(e.Message(), "ファイル " + inMissingFolder + " を作成できません");
+            EXPECT_EQ(e.ErrorCode, static_cast<unsigned>(ENOENT));
+        }
+        a.WriteInteger("Form", "Top", 2);
+        // The destructor tries once more, silently.
     }
     EXPECT_FALSE(DirectoryExists(dir / "missing"));
 
     const AnsiString folder = dir / "folder.ini";
     ::mkdir(folder.c_str(), 0755);
     WriteFile(folder + "/inside", "x");
-    TIniFile b(folder);
-    EXPECT_THROW(b.WriteString("Form", "Top", "1"), Exception);
-    EXPECT_THROW(b.WriteBool("menu", "CmdSave", true), Exception);
+    {
+        TIniFile b(folder);
+        b.WriteString("Form", "Top", "1");
+        b.WriteBool("menu", "CmdSave", true);
+        EXPECT_THROW(b.UpdateFile(), EFCreateError);
+        // One attempt per change: nothing is left to write.
+        EXPECT_NO_THROW(b.UpdateFile());
+    }
     EXPECT_TRUE(DirectoryExists(folder));
     EXPECT_EQ(ReadFile(folder + "/inside"), "x");
+    EXPECT_EQ(Names(dir.Path()), std::set<std::string>{"folder.ini"});
 }
 
 } // namespace

@@ -91,6 +91,14 @@ int OpenRead(const AnsiString &path, THandle &handle) {
     return 0;
 }
 
+int Size(THandle handle, std::uint64_t &size) {
+    struct stat st {};
+    if (::fstat(Fd(handle), &st) != 0)
+        return errno;
+    size = S_ISREG(st.st_mode) ? static_cast<std::uint64_t>(st.st_size) : 0;
+    return 0;
+}
+
 int Read(THandle handle, char *buffer, std::size_t size, std::size_t &got) {
     for (;;) {
         const ssize_t n = ::read(Fd(handle), buffer, size);
