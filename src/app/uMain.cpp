@@ -7,6 +7,7 @@
 #include "rtl/IniFiles.h"
 #include "rtl/SysUtils.h"
 
+#include <cstdio>
 #include <unordered_set>
 
 TfrmMain *frmMain = nullptr;
@@ -405,11 +406,12 @@ void TfrmMain::LoadSettings() {
 void TfrmMain::SaveSettings() {
     if (!HandleAllocated())
         return;
-    // Saving the settings never stops a close: any failure is dropped.
-    // Each write hands the whole file to the system, so what was written before a failure is
-    // complete on disk without a flush of its own.
+    // Saving the settings never stops a close and shows nothing: a failure goes to the standard
+    // error stream only, for whoever looks there. The file is written once, whole, at the end,
+    // so a failure leaves the old one as it was.
+    const AnsiString fileName = SettingsFileName();
     try {
-        TIniFile ini(SettingsFileName());
+        TIniFile ini(fileName);
         ini.WriteInteger("Form", "Top", Top());
         ini.WriteInteger("Form", "Left", Left());
         ini.WriteInteger("Form", "Height", Height());
@@ -420,7 +422,9 @@ void TfrmMain::SaveSettings() {
         ini.WriteBool("option", "WardWrap", MemoConsole->WordWrap());
         ini.WriteBool("option", "Auto", cmbCmd->AutoComplete());
         ini.UpdateFile();
-    } catch (...) {
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "quellun: 設定ファイル %s を保存できません: %s\n", fileName.c_str(),
+                     FailureText(e).c_str());
     }
 }
 
@@ -433,7 +437,9 @@ void TfrmMain::LoadListBesideExe(const AnsiString &fileName, TStrings &list) {
 }
 
 void TfrmMain::SaveListBesideExe(const AnsiString &fileName, const TStrings &list) {
-    list.SaveToFile(ExeFolder() + fileName);
+    // Commands can hold secrets: a new list is its owner's alone, as the shells keep their
+    // histories. An existing one keeps whatever permissions it was given.
+    list.SaveToFile(ExeFolder() + fileName, nfPrivate);
 }
 
 // ---- Start-up and shut-down ----

@@ -40,8 +40,8 @@ void TStrings::LoadFromFile(const AnsiString &fileName) {
     SetText(ReadFileBytes(fileName));
 }
 
-void TStrings::SaveToFile(const AnsiString &fileName) const {
-    WriteFileBytes(fileName, Text());
+void TStrings::SaveToFile(const AnsiString &fileName, TNewFileAccess access) const {
+    WriteFileBytes(fileName, Text(), access);
 }
 
 std::vector<AnsiString> TStrings::ParseText(const AnsiString &text) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "AnsiStrings.h"
+#include "FileStreams.h"
 
 #include <vector>
 
@@ -31,9 +32,10 @@ public:
     // Replaces the contents with the file's entries; raises EFOpenError with the path when
     // the file cannot be opened for reading.
     void LoadFromFile(const AnsiString &fileName);
-    // Creates (or empties) the file and writes the entries; EFCreateError when it cannot be
-    // created, EWriteError when a write stops short.
-    void SaveToFile(const AnsiString &fileName) const;
+    // Makes the entries the whole content of the file, replaced safely (WriteFileBytes): a new
+    // file gets the permissions of `access`, an existing one keeps its own. EFCreateError when
+    // it cannot be created, EWriteError when a write stops short; the old file stays then.
+    void SaveToFile(const AnsiString &fileName, TNewFileAccess access = nfShared) const;
 
     // Splits `text` into entries by the list-file reading rules.
     static std::vector<AnsiString> ParseText(const AnsiString &text);

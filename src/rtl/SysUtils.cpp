@@ -23,6 +23,13 @@ EWriteError::EWriteError(unsigned errorCode)
 
 EStringListError::EStringListError() : Exception("行を挿入できません") {}
 
+AnsiString FailureText(const std::exception &e) {
+    AnsiString text = e.what();
+    if (const auto *file = dynamic_cast<const EStreamError *>(&e); file && file->ErrorCode != 0)
+        text += " (" + SysErrorMessage(file->ErrorCode) + ")";
+    return text;
+}
+
 AnsiString InOutErrorMessage(int code) {
     switch (code) {
     case 2:

@@ -61,6 +61,10 @@ public:
     EStringListError();
 };
 
+// What a log says about a failure: its message, and for a file error the system's reason
+// behind it in parentheses ("ストリームへの書き込みエラー (No space left on device)").
+AnsiString FailureText(const std::exception &e);
+
 // The message of an I/O error code: 2, 3, 4, 5, 100, 101, 106 have their own texts,
 // any other code gives "I/O エラー (%d)".
 AnsiString InOutErrorMessage(int code);

@@ -1,6 +1,34 @@
 // The settings file and the command lists beside the executable, read at start and written at
 // every close.
 #include "AppHarness.h"
+#include "common/FailingWrites.h"
+#include "common/FileOverride.h"
+#include "rtl/IniFiles.h"
+
+#include <cerrno>
+#include <sstream>
+#include <sys/stat.h>
+
+namespace {
+
+unsigned Mode(const fs::path &path) {
+    struct stat st {};
+    ::stat(path.c_str(), &st);
+    return st.st_mode & 07777;
+}
+
+// The lines the program wrote to the standard error stream since CaptureStderr, without what
+// Qt's offscreen platform writes there.
+std::vector<std::string> ProgramErrorLines() {
+    std::vector<std::string> lines;
+    std::istringstream in(testing::internal::GetCapturedStderr());
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind("quellun: ", 0) == 0)
+            lines.push_back(line);
+    return lines;
+}
+
+} // namespace
 
 TEST_F(AppTest, NoSettingsFileGivesTheDefaults) {
     StartWindow();
@@ -61,7 +89,13 @@ TEST_F(AppTest, AnUnwritableSettingsFileClosesSilently) {
     // A folder where the file should be: it can be neither read nor written, even by root.
     fs::create_directories(settingsFile);
     StartWindow();
+    testing::internal::CaptureStderr();
     EXPECT_TRUE(CloseWindow());
+    // Silent toward the user; the standard error stream tells which file failed and why.
+    EXPECT_EQ(ProgramErrorLines(),
+              std::vector<std::string>{"quellun: 設定ファイル " + settingsFile.string() +
+                                       " を保存できません: ファイル " + settingsFile.string() +
+                                       " を作成できません (" + SysErrorMessage(EISDIR) + ")"});
     EXPECT_TRUE(boxes->boxes.empty());
     EXPECT_TRUE(fs::is_directory(settingsFile));
     // The history was still saved.
@@ -177,4 +211,111 @@ TEST_F(AppTest, FilesAreFoundBesideTheExecutableWhereverItStarts) {
     EXPECT_TRUE(fs::exists(settingsFile));
     EXPECT_FALSE(fs::exists(startDir / "cmdList.ini"));
     EXPECT_EQ(settingsFile.parent_path(), exeDir.parent_path());
+}
+
+// A full disk while closing: the settings file and the history stay as they were, byte for
+// byte, instead of being cut where the disk filled up. The settings failure stays silent
+// toward the user but is logged; the history's is shown and keeps the window open.
+TEST_F(AppTest, AFullDiskAtCloseLeavesBothFilesAsTheyWere) {
+    AnsiString settings =
+        "[Form]\nTop=0\nLeft=0\nHeight=600\nWidth=800\n[menu]\nAddLoad=1\n[user]\n";
+    while (settings.size() < 8192)
+        settings += "key" + std::to_string(settings.size()) + "=value\n";
+    AnsiString history;
+    for (int i = 0; i < 1000; ++i)
+        history += "echo saved command " + std::to_string(i) + "\n";
+    WriteFile(settingsFile, settings);
+    WriteFile(exeDir / "cmdList.ini", history);
+    StartWindow();
+    frmMain->SetBounds(0, 100, 800, 600); // "Top" grows by two bytes
+    {
+        TFailingWrites full(4096, ENOSPC);
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(CloseWindow());
+        EXPECT_EQ(ProgramErrorLines(),
+                  std::vector<std::string>{"quellun: 設定ファイル " + settingsFile.string() +
+                                           " を保存できません: ストリームへの書き込みエラー (" +
+                                           SysErrorMessage(ENOSPC) + ")"});
+    }
+    EXPECT_TRUE(ReadFile(settingsFile) == settings);
+    EXPECT_TRUE(ReadFile(exeDir / "cmdList.ini") == history);
+    ASSERT_EQ(boxes->boxes.size(), 1u);
+    EXPECT_EQ(boxes->boxes[0].text.toStdString(), "ストリームへの書き込みエラー.");
+    // With room again, the same close goes through.
+    EXPECT_TRUE(CloseWindow());
+    EXPECT_EQ(TIniFile(settingsFile.string()).ReadInteger("Form", "Top", 0), 100);
+    EXPECT_TRUE(ReadFile(exeDir / "cmdList.ini") == history);
+}
+
+// Commands can hold secrets: a new history is its owner's alone; the settings file gets the
+// usual permissions. An existing history keeps the permissions it was given.
+TEST_F(AppTest, ANewHistoryIsPrivateAndAnExistingOneKeepsItsMode) {
+    const mode_t savedMask = ::umask(022);
+    StartWindow();
+    TypeAndEnter("echo secret");
+    ASSERT_TRUE(CloseWindow());
+    EXPECT_EQ(Mode(exeDir / "cmdList.ini"), 0600u);
+    EXPECT_EQ(Mode(settingsFile), 0644u);
+
+    ::chmod((exeDir / "cmdList.ini").c_str(), 0640);
+    DestroyWindow();
+    StartWindow();
+    ASSERT_TRUE(CloseWindow());
+    EXPECT_EQ(Mode(exeDir / "cmdList.ini"), 0640u);
+    ::umask(savedMask);
+}
+
+// The settings file may be a link into the user's own folder of dotfiles: it stays a link, and
+// the file it names gets the settings.
+TEST_F(AppTest, ASettingsFileThatIsALinkStaysALink) {
+    TempDir elsewhere;
+    WriteFile(elsewhere / "quellun.ini", "[option]\nWardWrap=1\n");
+    fs::create_symlink(elsewhere / "quellun.ini", settingsFile);
+    StartWindow();
+    EXPECT_TRUE(frmMain->MemoConsole->WordWrap());
+    frmMain->SetBounds(3, 4, 640, 480);
+    ASSERT_TRUE(CloseWindow());
+    EXPECT_TRUE(fs::is_symlink(settingsFile));
+    EXPECT_EQ(ReadFile(elsewhere / "quellun.ini"),
+              "[option]\nWardWrap=1\nAuto=0\n[Form]\nTop=4\nLeft=3\nHeight=480\nWidth=640\n"
+              "[menu]\nCmdSave=1\nDefaultLoad=1\nAddLoad=0\n");
+}
+
+// A settings file written on Windows (CR LF, perhaps with a UTF-8 byte-order mark) keeps its
+// line break and its mark, and its first section is found: no second "[Form]".
+TEST_F(AppTest, ASettingsFileKeepsItsLineBreakAndByteOrderMark) {
+    WriteFile(settingsFile, "\xEF\xBB\xBF[Form]\r\nTop=5\r\nLeft=6\r\n");
+    StartWindow();
+    EXPECT_EQ(frmMain->Top(), 5);
+    EXPECT_EQ(frmMain->Left(), 6);
+    frmMain->SetBounds(7, 8, 640, 480);
+    ASSERT_TRUE(CloseWindow());
+    EXPECT_EQ(ReadFile(settingsFile),
+              "\xEF\xBB\xBF[Form]\r\nTop=8\r\nLeft=7\r\nHeight=480\r\nWidth=640\r\n"
+              "[menu]\r\nCmdSave=1\r\nDefaultLoad=1\r\nAddLoad=0\r\n"
+              "[option]\r\nWardWrap=0\r\nAuto=0\r\n");
+}
+
+// A folder that takes no new file, with a settings file the user may write: the settings are
+// still saved (written in place).
+TEST_F(AppTest, AReadOnlyFolderWithAWritableSettingsFileStillSaves) {
+    // The test program's own folder is made read-only for the close alone.
+    WriteFile(settingsFile, "[menu]\nCmdSave=0\n");
+    StartWindow();
+    frmMain->SetBounds(9, 10, 640, 480);
+    const auto folderMode = fs::status(exeDir).permissions();
+    fs::permissions(exeDir, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                fs::perms::group_exec | fs::perms::others_read |
+                                fs::perms::others_exec);
+    bool closed = false;
+    {
+        TWithoutFileOverride asUser;
+        testing::internal::CaptureStderr();
+        closed = CloseWindow();
+        EXPECT_EQ(ProgramErrorLines(), std::vector<std::string>{});
+    }
+    fs::permissions(exeDir, folderMode);
+    EXPECT_TRUE(closed);
+    EXPECT_EQ(TIniFile(settingsFile.string()).ReadInteger("Form", "Left", 0), 9);
+    EXPECT_EQ(TIniFile(settingsFile.string()).ReadInteger("Form", "Width", 0), 640);
 }

@@ -1,5 +1,8 @@
 // Start-up in the folder named by the first argument, and saving the view to a file.
 #include "AppHarness.h"
+#include "common/FailingWrites.h"
+
+#include <cerrno>
 
 TEST_F(AppTest, StartDirectoryFromTheFirstArgument) {
     fs::create_directories(startDir / "a" / "b");
@@ -108,5 +111,25 @@ TEST_F(AppTest, AFileThatCannotBeCreatedGivesTheCreateError) {
     ASSERT_EQ(boxes->boxes.size(), 1u);
     EXPECT_EQ(boxes->boxes[0].text.toStdString(),
               "ファイル " + (startDir / "adir.txt").string() + " を作成できません.");
+    EXPECT_EQ(fs::current_path(), startDir);
+}
+
+// A full disk while saving the view: the write error is shown, and a file chosen to be replaced
+// keeps its old text, byte for byte, instead of being cut where the disk filled up.
+TEST_F(AppTest, SavingOnAFullDiskShowsTheWriteErrorAndKeepsTheOldFile) {
+    const std::string old(20000, 'o');
+    WriteFile(startDir / "view.txt", old);
+    StartWindow();
+    TypeAndEnter("seq 1 5000");
+    {
+        TFailingWrites full(8192, ENOSPC);
+        SaveDialogAnswer answer(QString::fromStdString((startDir / "view.txt").string()));
+        PressCtrl(Qt::Key_S);
+        EXPECT_TRUE(answer.seen);
+    }
+    ASSERT_EQ(boxes->boxes.size(), 1u);
+    EXPECT_EQ(boxes->boxes[0].text.toStdString(), "ストリームへの書き込みエラー.");
+    EXPECT_TRUE(ReadFile(startDir / "view.txt") == old);
+    EXPECT_EQ(std::distance(fs::directory_iterator(startDir), fs::directory_iterator()), 1);
     EXPECT_EQ(fs::current_path(), startDir);
 }

@@ -1,6 +1,7 @@
 // Whole-file reads and writes: exact bytes, the open, create and write errors with the path, and
 // the safe replacement: whatever fails, the old file stays byte for byte.
 #include "rtl/FileStreams.h"
+#include "common/FailingWrites.h"
 #include "common/FileOverride.h"
 #include "common/TestFiles.h"
 #include "rtl/FileSys.h"
@@ -38,34 +39,6 @@ unsigned Mode(const std::string &path) {
     ::stat(path.c_str(), &st);
     return st.st_mode & 07777;
 }
-
-// Makes one write through WriteFileBytes fail with `error` once `limit` bytes have gone to the
-// system in all, as a disk that fills up and then frees some space; every other write goes
-// through. For the lifetime of the object.
-class TFailingWrites {
-public:
-    TFailingWrites(std::size_t limit, int error) {
-        SetFileWriteFuncForTesting([this, limit, error](std::intptr_t handle, const char *data,
-                                                        std::size_t size, std::size_t &written) {
-            if (FDone >= limit && !FFailed) {
-                FFailed = true;
-                return error;
-            }
-            if (!FFailed)
-                size = std::min(size, limit - FDone);
-            const int result = FileSys::Write(handle, data, size, written);
-            FDone += written;
-            return result;
-        });
-    }
-    ~TFailingWrites() { SetFileWriteFuncForTesting(nullptr); }
-    TFailingWrites(const TFailingWrites &) = delete;
-    TFailingWrites &operator=(const TFailingWrites &) = delete;
-
-private:
-    std::size_t FDone = 0;
-    bool FFailed = false;
-};
 
 // Text of `size` bytes, different at every place, so that a mix of two contents shows.
 AnsiString Pattern(std::size_t size, char seed) {
@@ -296,7 +269,7 @@ TEST(SafeWrite, AReadOnlyFolderWithAWritableFileIsWrittenInPlace) {
         WriteFileBytes(path, old + "longer");
         EXPECT_TRUE(ReadFile(path) == old + "longer");
         {
-            TFailingWrites failing(100, ENOSPC);
+            TFailingWrites failing(100, ENOSPC, true);
             EXPECT_THROW(WriteFileBytes(path, Pattern(20000, 'A')), EWriteError);
         }
         EXPECT_TRUE(ReadFile(path) == old + "longer");
