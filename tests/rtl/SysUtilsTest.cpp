@@ -11,7 +11,14 @@
 #include <filesystem>
 #include <fstream>
 
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <functional>
+
+extern char **environ;
 
 namespace {
 
@@ -159,6 +166,74 @@ TEST(ExecutablePath, NamesThisTestProgram) {
     EXPECT_EQ(exe.substr(exe.rfind('/') + 1), "rtl_sysutils_test");
     EXPECT_EQ(ExeFolder(), exe.substr(0, exe.rfind('/') + 1));
     EXPECT_TRUE(DirectoryExists(ExeFolder()));
+}
+
+// Starts the program `exe`, does `meanwhile` while it waits, then has it tell its name.
+std::string NameToldAfter(const std::string &exe, const std::function<void()> &meanwhile) {
+    int in[2];
+    int out[2];
+    if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0)
+        return "pipe failed";
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, in[0], 0);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    std::string arg0 = exe;
+    char *argv[] = {arg0.data(), nullptr};
+    pid_t pid = 0;
+    // The call returns once the program runs, so its file can go at once.
+    const int spawned = ::posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(in[0]);
+    ::close(out[1]);
+    if (spawned == 0)
+        meanwhile();
+    (void)!::write(in[1], "\n", 1);
+    ::close(in[1]);
+    std::string told;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) > 0;)
+        told.append(buffer, static_cast<std::size_t>(n));
+    ::close(out[0]);
+    if (spawned != 0)
+        return std::string("spawn failed: ") + std::strerror(spawned);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    while (!told.empty() && told.back() == '\n')
+        told.pop_back();
+    return told;
+}
+
+// A program deleted or replaced while it runs (a package upgrade, a rebuild) still names the
+// place it was started from, where its settings are; a program really named "... (deleted)"
+// keeps that name.
+TEST(ExecutablePath, ADeletedOrReplacedProgramKeepsItsName) {
+    TempDir dir;
+    const std::string probe = EXE_NAME_PROBE;
+    struct Case {
+        const char *what;
+        std::string name;
+        std::function<void(const std::string &exe)> meanwhile;
+    };
+    const Case cases[] = {
+        {"left alone", "quellun", [](const std::string &) {}},
+        {"deleted", "quellun", [](const std::string &exe) { std::filesystem::remove(exe); }},
+        {"replaced by a new file", "quellun",
+         [&dir](const std::string &exe) {
+             WriteFile(dir / "new", "#!/bin/sh\n");
+             std::filesystem::rename(dir / "new", exe);
+         }},
+        {"named so", "quellun (deleted)", [](const std::string &) {}},
+        {"named so and deleted", "quellun (deleted)",
+         [](const std::string &exe) { std::filesystem::remove(exe); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string exe = dir / c.name;
+        std::filesystem::copy_file(probe, exe, std::filesystem::copy_options::overwrite_existing);
+        EXPECT_EQ(NameToldAfter(exe, [&] { c.meanwhile(exe); }), exe);
+        std::filesystem::remove(exe);
+    }
 }
 
 TEST(Expansion, ExpandFileNameFromIsTextual) {

@@ -64,14 +64,32 @@ void ChDir(const AnsiString &path) {
 AnsiString ExeFileName() {
     // The kernel's link already names the executable with every link on the way resolved.
     std::vector<char> buffer(256);
+    AnsiString name;
     for (;;) {
         const ssize_t n = ::readlink("/proc/self/exe", buffer.data(), buffer.size());
         if (n < 0)
             throw EOSError(static_cast<unsigned>(errno), SysErrorMessage(errno));
-        if (static_cast<std::size_t>(n) < buffer.size())
-            return AnsiString(buffer.data(), static_cast<std::size_t>(n));
+        if (static_cast<std::size_t>(n) < buffer.size()) {
+            name.assign(buffer.data(), static_cast<std::size_t>(n));
+            break;
+        }
         buffer.resize(buffer.size() * 2);
     }
+    // Once the file that is running has been deleted or replaced (a package upgrade, a rebuild),
+    // the kernel adds " (deleted)" to its name. The settings belong to the name, where the new
+    // file now is, unless the running file really is called so.
+    static const AnsiString deleted = " (deleted)";
+    if (name.size() > deleted.size() &&
+        name.compare(name.size() - deleted.size(), deleted.size(), deleted) == 0) {
+        struct stat named {};
+        struct stat running {};
+        const bool sameFile = ::stat(name.c_str(), &named) == 0 &&
+                              ::stat("/proc/self/exe", &running) == 0 &&
+                              named.st_dev == running.st_dev && named.st_ino == running.st_ino;
+        if (!sameFile)
+            name.erase(name.size() - deleted.size());
+    }
+    return name;
 }
 
 AnsiString ExeFolder() {
