@@ -233,7 +233,11 @@ bool TProfileText::Set(const AnsiString &section, const AnsiString &key, const A
         // blank lines and comments that lead into the next section stay in front of it.
         const std::size_t position =
             endLastLine(lastKey.start != AnsiString::npos ? lastKey.end : first->bodyStart);
-        const AnsiString line = newBody + lineBreak;
+        // A line ending in CR in front of an empty line ending in LF would make the two breaks
+        // one CR LF, and that empty line would be gone: there the new line ends in CR LF.
+        const bool joinsNext =
+            lineBreak.back() == '\r' && position < FText.size() && FText[position] == '\n';
+        const AnsiString line = newBody + lineBreak + (joinsNext ? "\n" : "");
         FText.insert(position, line);
         Inserted(position, line.size(), false);
         return true;

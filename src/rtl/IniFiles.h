@@ -33,10 +33,10 @@ public:
     // The value of `key` in `section`, or nothing when either is missing.
     std::optional<AnsiString> Get(const AnsiString &section, const AnsiString &key) const;
 
-    // Sets `key` in `section` to `value`; new lines end in `lineBreak`. True when the text
-    // changed. Raises Exception, changing nothing, for what could not be read back as given: a
-    // line break in any of the three, a key that is empty, holds "=" or starts with "[", a
-    // section name holding "]", or a name or value whose last byte would join the next
+    // Sets `key` in `section` to `value`; new lines end in `lineBreak` (CR LF, LF or CR). True
+    // when the text changed. Raises Exception, changing nothing, for what could not be read back
+    // as given: a line break in any of the three, a key that is empty, holds "=" or starts with
+    // "[", a section name holding "]", or a name or value whose last byte would join the next
     // character (a lead byte of the code page).
     bool Set(const AnsiString &section, const AnsiString &key, const AnsiString &value,
              const AnsiString &lineBreak);

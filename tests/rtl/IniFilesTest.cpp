@@ -208,6 +208,9 @@ TEST(Profile, SetStringPlacesTheLine) {
         {"single quotes kept by quoting", "", "a", "k", "'x'", "\n", "[a]\nk=\"'x'\"\n"},
         {"a lone quote needs none", "", "a", "k", "'x", "\n", "[a]\nk='x\n"},
         {"empty value", "", "a", "k", "", "\n", "[a]\nk=\n"},
+        // Found by fuzzing: "j=2\r" in front of "\n" would read as one CR LF break.
+        {"a CR line before an empty LF line keeps it", "[a]\nk=1\n\n[b]\n", "a", "j", "2", "\r",
+         "[a]\nk=1\nj=2\r\n\n[b]\n"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
