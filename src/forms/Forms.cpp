@@ -5,6 +5,8 @@
 
 #include "rtl/SysUtils.h"
 
+#include <algorithm>
+
 namespace {
 // The program's application object. Constructed before main (it touches no toolkit), so that
 // Application is there for the program's entry as it is in the original design.
@@ -20,6 +22,26 @@ TForm *GetParentForm(TControl *control) {
         control = control->Parent();
     }
     return nullptr;
+}
+
+TWindowBounds FitToWorkArea(const TWindowBounds &requested, const TWindowBounds &workArea) {
+    TWindowBounds fitted = requested;
+    fitted.Width = std::clamp(requested.Width, 0, std::max(workArea.Width, 0));
+    fitted.Height = std::clamp(requested.Height, 0, std::max(workArea.Height, 0));
+    // In 64 bits: the edges of bounds read from a file may lie beyond the range of int.
+    using Wide = long long;
+    const Wide left = requested.Left, top = requested.Top;
+    const Wide areaLeft = workArea.Left, areaTop = workArea.Top;
+    const Wide areaRight = areaLeft + workArea.Width, areaBottom = areaTop + workArea.Height;
+    const bool overlaps = left < areaRight && left + fitted.Width > areaLeft && top < areaBottom &&
+                          top + fitted.Height > areaTop;
+    // A window cut down to the work area's size (a maximized window's bounds, as saved, are the
+    // work area with the frame around it) is put inside it in that direction.
+    if (!overlaps || fitted.Width < requested.Width)
+        fitted.Left = static_cast<int>(std::clamp(left, areaLeft, areaRight - fitted.Width));
+    if (!overlaps || fitted.Height < requested.Height)
+        fitted.Top = static_cast<int>(std::clamp(top, areaTop, areaBottom - fitted.Height));
+    return fitted;
 }
 
 // TForm

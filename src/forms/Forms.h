@@ -15,6 +15,20 @@ using TCloseQueryEvent = std::function<void(TObject *Sender, bool &CanClose)>;
 
 enum TWindowState { wsNormal, wsMinimized, wsMaximized };
 
+// A window's outer rectangle in screen coordinates.
+struct TWindowBounds {
+    int Left = 0, Top = 0, Width = 0, Height = 0;
+    bool operator==(const TWindowBounds &) const = default;
+};
+
+// The bounds a top-level window gets when `requested` are asked for on a screen whose work area
+// (the screen without its panels) is `workArea`: no wider or taller than the work area, moved
+// into it in a direction where it was cut down to the area's size, and moved into it when no
+// part of it would lie there. Any other position is kept as asked, even partly off the screen. So a
+// settings file holding huge or far-away bounds can neither make the window take gigabytes nor put
+// it where the user cannot reach it.
+TWindowBounds FitToWorkArea(const TWindowBounds &requested, const TWindowBounds &workArea);
+
 // A top-level window with an optional menu bar. Its bounds are those of the outer frame, in
 // screen coordinates.
 class TForm : public TWinControl {

@@ -14,6 +14,7 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 
@@ -56,7 +57,6 @@ private:
     QString FFileName;
     QTimer FTimer;
 };
-
 
 class AppTest : public ::testing::Test {
 protected:

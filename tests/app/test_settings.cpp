@@ -319,3 +319,37 @@ TEST_F(AppTest, AReadOnlyFolderWithAWritableSettingsFileStillSaves) {
     EXPECT_EQ(TIniFile(settingsFile.string()).ReadInteger("Form", "Left", 0), 9);
     EXPECT_EQ(TIniFile(settingsFile.string()).ReadInteger("Form", "Width", 0), 640);
 }
+
+TEST_F(AppTest, BoundsBeyondTheScreenAreBroughtOntoItAndSavedSo) {
+    const QRect area = QApplication::primaryScreen()->availableGeometry();
+    struct Case {
+        const char *name;
+        const char *form;
+    } cases[] = {
+        {"the largest numbers", "Top=0\nLeft=0\nHeight=2147483647\nWidth=2147483647\n"},
+        {"20000 square", "Top=10\nLeft=10\nHeight=20000\nWidth=20000\n"},
+        {"far away", "Top=30000\nLeft=-30000\nHeight=300\nWidth=400\n"},
+        {"at the ends of the range", "Top=-2147483648\nLeft=2147483647\nHeight=300\nWidth=400\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteFile(settingsFile, std::string("[Form]\n") + c.form);
+        StartWindow();
+        QWidget *window = static_cast<QWidget *>(frmMain->Handle());
+        EXPECT_TRUE(area.contains(window->frameGeometry()))
+            << window->frameGeometry().x() << "," << window->frameGeometry().y() << " "
+            << window->frameGeometry().width() << "x" << window->frameGeometry().height();
+        const QRect bounds(frmMain->Left(), frmMain->Top(), frmMain->Width(), frmMain->Height());
+        EXPECT_EQ(bounds, window->frameGeometry());
+        ASSERT_TRUE(CloseWindow());
+        // What is saved is where the window was: the next start needs no correction.
+        const std::string saved = ReadFile(settingsFile);
+        EXPECT_NE(saved.find("Top=" + std::to_string(bounds.y()) +
+                             "\nLeft=" + std::to_string(bounds.x()) +
+                             "\nHeight=" + std::to_string(bounds.height()) +
+                             "\nWidth=" + std::to_string(bounds.width()) + "\n"),
+                  std::string::npos)
+            << saved;
+        DestroyWindow();
+    }
+}

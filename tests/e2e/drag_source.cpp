@@ -1,6 +1,7 @@
 // A drag source for the end-to-end tests: a small window that, when the mouse is pressed in
-// it, starts a drag of the files named on its command line (as a file manager would), and
-// prints the action the drop target reported when the drag has ended.
+// it, starts a drag of the files named on its command line (as a file manager would). It prints
+// when a drag has started, each action a drop target offers on the way (so that a script can
+// wait for the target's answer before it lets go), and the action reported when the drag ended.
 #include <QApplication>
 #include <QDrag>
 #include <QMimeData>
@@ -23,6 +24,12 @@ protected:
         auto *mime = new QMimeData;
         mime->setUrls(FUrls);
         drag->setMimeData(mime);
+        QObject::connect(drag, &QDrag::actionChanged, [](Qt::DropAction action) {
+            std::printf("action: %d\n", static_cast<int>(action));
+            std::fflush(stdout);
+        });
+        std::printf("drag started\n");
+        std::fflush(stdout);
         const Qt::DropAction result = drag->exec(Qt::CopyAction | Qt::MoveAction | Qt::LinkAction);
         std::printf("drag ended: %d\n", static_cast<int>(result));
         std::fflush(stdout);

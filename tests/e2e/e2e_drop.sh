@@ -19,40 +19,47 @@ start_program "$exe"
 pids_to_kill+=($!)
 wait_for 20 found '^drag source$' || fail "the drag source did not appear"
 
-# Drags from the middle of the source window to the point (x, y) of the screen.
-drag_to() {
-  local src
-  src="$(window_by_name '^drag source$')"
-  eval "$(xdotool getwindowgeometry --shell "$src")"
-  xdotool mousemove --sync $((X + 100)) $((Y + 60))
-  xdotool mousedown 1
-  sleep 0.3
-  for step in 1 2 3 4 5 6 7 8; do
-    xdotool mousemove --sync $(( (X + 100) + ($1 - X - 100) * step / 8 )) $(( (Y + 60) + ($2 - Y - 60) * step / 8 ))
-    sleep 0.1
+# Lines of the source's log from line $1 on that match $2.
+log_from() { tail -n +"$1" "$work/source.log" | grep -a "$2"; }
+lines_so_far() { local n; n="$(wc -l <"$work/source.log")"; echo $((n + 1)); }
+
+# Drags from the middle of the source window over the points (x y) given in turn, waiting at
+# each for the action the target there answers (the next argument: 1 copy, 0 refused), and lets
+# go at the last one.
+drag_over() {
+  local sx sy _
+  read -r sx sy _ _ < <(geometry_of "$(window_by_name '^drag source$')")
+  local mark
+  mark="$(lines_so_far)"
+  xdotool mousemove --sync $((sx + 100)) $((sy + 60)) mousedown 1
+  wait_for 10 log_from "$mark" '^drag started' >/dev/null || fail "the drag did not start"
+  while (($# >= 3)); do
+    mark="$(lines_so_far)"
+    xdotool mousemove --sync "$1" "$2"
+    wait_for 10 log_from "$mark" "^action: $3\$" >/dev/null ||
+      fail "the target at $1,$2 did not answer $3"
+    shift 3
   done
-  sleep 0.3
+  mark="$(lines_so_far)"
   xdotool mouseup 1
-  drags=$((drags + 1))
-  wait_for 10 bash -c "(( \$(grep -ac 'drag ended' '$work/source.log') >= $drags ))" ||
-    fail "the drag did not end"
-  drag_result="$(grep -a 'drag ended' "$work/source.log" | tail -n1 | sed 's/^drag ended: //')"
+  wait_for 10 log_from "$mark" '^drag ended' >/dev/null || fail "the drag did not end"
+  drag_result="$(log_from "$mark" '^drag ended' | tail -n1 | sed 's/^drag ended: //')"
 }
-drags=0
 
-app="$(window_by_name '^Quellun$')"
-eval "$(xdotool getwindowgeometry --shell "$app")"
-app_x=$X app_y=$Y
+read -r app_x app_y _ _ < <(geometry_of "$(window_by_name '^Quellun$')")
+box=($((app_x + 200)) $((app_y + 30)))
+view=($((app_x + 300)) $((app_y + 300)))
 
-# Onto the output view first: refused, so nothing changes anywhere.
-drag_to $((app_x + 300)) $((app_y + 300))
+# Onto the output view first: refused, so nothing changes anywhere. The way there crosses the
+# command box, which offers a copy; the view then refuses.
+drag_over "${box[@]}" 1 "${view[@]}" 0
 # The source hears "ignored" (0): the view took nothing (an editor accepting it would copy).
 [[ "$drag_result" == 0 ]] || fail "the output view accepted a drop ($drag_result)"
 
 activate '^Quellun$'
 xdotool type --delay 20 "printf '[%s]\\n'"
 # Onto the command box: both names are appended, quoted.
-drag_to $((app_x + 200)) $((app_y + 28))
+drag_over "${box[@]}" 1
 # The command box reports no effect at the drop, so the source never takes it for a move and
 # the files stay where they are. (X11's drag protocol tells a source of an accepted drop
 # "copy" when the target names no action, so 0 cannot be asked for here.)

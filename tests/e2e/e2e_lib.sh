@@ -1,5 +1,6 @@
-# Shared by the end-to-end scripts: a private X server, waiting for conditions, finding
-# windows, and cleaning up whatever a script started. Source it; then call start_x_server.
+# Shared by the end-to-end scripts: a private X server with a window manager (openbox, as users
+# have one), waiting for conditions, finding windows, and cleaning up whatever a script started.
+# Source it; then call start_x_server.
 
 set -euo pipefail
 
@@ -23,7 +24,17 @@ wait_for() {
   done
 }
 
-# A display of our own; -displayfd tells which number the server took.
+# True when two pictures of the screen taken one after the other are alike: what was to be drawn
+# has been drawn (a blinking caret may make two pictures differ; the next try finds them alike).
+screen_still() {
+  local first second
+  first="$(import -window root -silent rgb:- | md5sum)"
+  second="$(import -window root -silent rgb:- | md5sum)"
+  [[ "$first" == "$second" ]]
+}
+
+# A display of our own; -displayfd tells which number the server took. Openbox manages it with
+# its default configuration (Alt+F4 closes, a double click on the title bar maximizes).
 start_x_server() {
   local fifo="$work/displayfd"
   mkfifo "$fifo"
@@ -34,6 +45,31 @@ start_x_server() {
   export DISPLAY=":$display_number"
   unset WAYLAND_DISPLAY
   export QT_QPA_PLATFORM=xcb
+  mkdir -p "$work/config"
+  XDG_CONFIG_HOME="$work/config" openbox --sm-disable >"$work/openbox.log" 2>&1 &
+  pids_to_kill+=($!)
+  wait_for 20 window_manager_running || fail "openbox did not start"
+}
+
+# True once a window manager has announced itself on the root window.
+window_manager_running() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
+
+# The window manager's frame around a client window: its ancestor just below the root.
+frame_of() {
+  local id="$1" parent root
+  root="$(xwininfo -root | awk '/Window id:/ {print $4}')"
+  while :; do
+    parent="$(xwininfo -id "$id" -tree | awk '/Parent window id:/ {print $4}')"
+    [[ -n "$parent" && "$parent" != "$root" ]] || break
+    id="$parent"
+  done
+  printf '%s\n' "$id"
+}
+
+# "LEFT TOP WIDTH HEIGHT" of a window as the X server has it.
+geometry_of() {
+  xwininfo -id "$1" | awk '/Absolute upper-left X:/ {x=$4} /Absolute upper-left Y:/ {y=$4}
+                           /^ *Width:/ {w=$2} /^ *Height:/ {h=$2} END {print x, y, w, h}'
 }
 
 # The first visible window whose name matches; empty (and no failure) when there is none.

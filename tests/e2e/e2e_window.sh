@@ -20,13 +20,12 @@ activate '^Quellun$'
 xdotool type --delay 20 'echo hello'
 xdotool key Return
 wait_for 20 found " - Quellun\$" || fail "the command did not run (caption unchanged)"
-sleep 0.5
+wait_for 10 screen_still || fail "the screen does not settle"
 import -window root "$shots/e2e-window.png" || fail "no screenshot"
 
 xdotool key ctrl+s
 wait_for 20 found 'Save|保存' || fail "no save dialog"
 activate 'Save|保存'
-sleep 0.3
 xdotool key ctrl+a
 xdotool type --delay 10 "$work/out/result"
 xdotool key Return
@@ -41,7 +40,7 @@ cmp "$work/expected_view" "$work/out/result.txt" || { od -c "$work/out/result.tx
 printf 'echo hello\n' > "$work/expected_list"
 cmp "$work/expected_list" "$work/app/cmdList.ini" || fail "cmdList.ini differs"
 
-# No window manager runs, so the window keeps the default bounds it was given.
+# The window keeps the default outer bounds it was given, frame included.
 printf '[Form]\nTop=0\nLeft=0\nHeight=600\nWidth=800\n[menu]\nCmdSave=1\nDefaultLoad=1\nAddLoad=0\n[option]\nWardWrap=0\nAuto=0\n' > "$work/expected_ini"
 cmp "$work/expected_ini" "$work/app/quellun.ini" || { cat "$work/app/quellun.ini" >&2; fail "quellun.ini differs"; }
 

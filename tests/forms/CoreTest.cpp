@@ -195,6 +195,37 @@ TEST(Layout, AlignedPanelsAndClientAreaFollowTheParent) {
     EXPECT_EQ(button->Left(), 121 - 8 - 65);
 }
 
+TEST(Layout, WindowBoundsAreKeptOnTheWorkArea) {
+    const TWindowBounds area{0, 0, 1280, 1024};
+    const int most = 2147483647, least = -2147483647 - 1;
+    struct {
+        const char *name;
+        TWindowBounds asked, given;
+    } cases[] = {
+        {"inside", {194, 107, 666, 533}, {194, 107, 666, 533}},
+        {"partly above the screen, as asked", {0, -20, 800, 600}, {0, -20, 800, 600}},
+        {"partly beyond the right edge, as asked", {1200, 100, 800, 600}, {1200, 100, 800, 600}},
+        {"huge", {0, 0, most, most}, {0, 0, 1280, 1024}},
+        {"20000 square", {100, 100, 20000, 20000}, {0, 0, 1280, 1024}},
+        {"a maximized window's bounds with the frame", {-1, -1, 1282, 1030}, {0, 0, 1280, 1024}},
+        {"wholly right of the screen", {5000, 100, 800, 600}, {480, 100, 800, 600}},
+        {"wholly above the screen", {10, -700, 800, 600}, {10, 0, 800, 600}},
+        {"far away at the ends of int", {most, least, 800, 600}, {480, 0, 800, 600}},
+        {"just touching the left edge is not on it", {-800, 0, 800, 600}, {0, 0, 800, 600}},
+        {"one pixel on it stays", {-799, 0, 800, 600}, {-799, 0, 800, 600}},
+        {"empty", {100, 100, 0, 0}, {100, 100, 0, 0}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const TWindowBounds got = FitToWorkArea(c.asked, area);
+        EXPECT_EQ(got, c.given) << got.Left << "," << got.Top << " " << got.Width << "x"
+                                << got.Height;
+    }
+    // A work area that does not start at the origin (a panel at the top, a second screen).
+    EXPECT_EQ(FitToWorkArea({0, 0, 5000, 5000}, {1280, 30, 1920, 1050}),
+              (TWindowBounds{1280, 30, 1920, 1050}));
+}
+
 TEST(Menus, ShortCutCodesAndTexts) {
     EXPECT_EQ(ShortCut('S', ssCtrl), 16467);
     EXPECT_EQ(ShortCut('R', ssCtrl), 16466);

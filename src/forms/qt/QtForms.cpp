@@ -13,10 +13,14 @@
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QMoveEvent>
 #include <QPushButton>
+#include <QResizeEvent>
+#include <QScreen>
 #include <QSessionManager>
 #include <QShowEvent>
 
+#include <algorithm>
 #include <cstdio>
 
 using namespace qtb;
@@ -27,7 +31,39 @@ public:
     TForm *Form;
     // Shown while minimized: OnShow waits until the window is first restored.
     bool ShowPending = false;
-    bool BoundsFramed = false;
+    // From the window's show until the window manager has put its frame around it. Until then
+    // the frame's size is not known, and the outer bounds the program asked for (kept in the
+    // form) are the window's bounds; as soon as the frame is known they are given again, with
+    // the frame's share taken off the inner size, so that the window keeps its outer size from
+    // one start to the next. Without a window manager the frame never comes and the inner
+    // rectangle is the outer one.
+    bool AwaitingFrame = false;
+
+    // True once the window's own frame geometry tells its outer bounds.
+    bool Framed() const { return isVisible() && !AwaitingFrame; }
+
+    // Gives the window the outer bounds held by the form, kept on the screen's work area. Once
+    // the window is shown (`settle`), the form's bounds become the fitted ones; before, while the
+    // settings are applied one value at a time, they stay as asked, so that the order in which
+    // they are set does not matter.
+    void PlaceOuter(bool settle) {
+        const TWindowBounds asked{Form->FLeft, Form->FTop, Form->FWidth, Form->FHeight};
+        const TWindowBounds b = FitToWorkArea(asked, WorkAreaFor(asked));
+        if (settle) {
+            Form->FLeft = b.Left;
+            Form->FTop = b.Top;
+            Form->FWidth = b.Width;
+            Form->FHeight = b.Height;
+        }
+        const QRect frame = frameGeometry(), inner = geometry();
+        const int dw = frame.width() - inner.width(), dh = frame.height() - inner.height();
+        // A top-level widget's position is that of its frame.
+        move(b.Left, b.Top);
+        resize(std::max(b.Width - dw, 1), std::max(b.Height - dh, 1));
+        Placed = geometry();
+        if (QLayout *l = layout())
+            l->activate();
+    }
 
 protected:
     void closeEvent(QCloseEvent *e) override {
@@ -37,11 +73,8 @@ protected:
     }
     void showEvent(QShowEvent *e) override {
         QMainWindow::showEvent(e);
-        if (!e->spontaneous() && !BoundsFramed && Form->FWidth > 0 && Form->FHeight > 0) {
-            // Bounds set while hidden were taken without the frame, which is known now.
-            BoundsFramed = true;
-            Form->SetBounds(Form->FLeft, Form->FTop, Form->FWidth, Form->FHeight);
-        }
+        // A platform that knows the frame as soon as the window exists tells it now.
+        GeometryChanged();
         if (!e->spontaneous()) {
             if (isMinimized())
                 ShowPending = true;
@@ -59,6 +92,55 @@ protected:
             ShowPending = false;
             Form->DoShow();
         }
+    }
+    void moveEvent(QMoveEvent *e) override {
+        QMainWindow::moveEvent(e);
+        GeometryChanged();
+    }
+    void resizeEvent(QResizeEvent *e) override {
+        QMainWindow::resizeEvent(e);
+        GeometryChanged();
+    }
+
+private:
+    // The inner rectangle last given by PlaceOuter.
+    QRect Placed;
+
+    void GeometryChanged() {
+        if (!AwaitingFrame || !isVisible())
+            return;
+        if (windowState() & (Qt::WindowMaximized | Qt::WindowMinimized | Qt::WindowFullScreen)) {
+            // The window manager decides these bounds; they are read back as they are.
+            AwaitingFrame = false;
+        } else if (frameGeometry() != geometry()) {
+            AwaitingFrame = false;
+            PlaceOuter(true);
+        } else if (geometry() != Placed) {
+            // Moved or resized by someone else before any frame came: from now on the window's
+            // geometry is its bounds.
+            AwaitingFrame = false;
+        }
+    }
+
+    // The work area of the screen that shows most of `b` (the primary screen when none does).
+    static TWindowBounds WorkAreaFor(const TWindowBounds &b) {
+        QScreen *best = QGuiApplication::primaryScreen();
+        long long bestArea = 0;
+        for (QScreen *screen : QGuiApplication::screens()) {
+            const QRect g = screen->geometry();
+            const long long w = std::min<long long>(g.x() + g.width(), 0LL + b.Left + b.Width) -
+                                std::max<long long>(g.x(), b.Left);
+            const long long h = std::min<long long>(g.y() + g.height(), 0LL + b.Top + b.Height) -
+                                std::max<long long>(g.y(), b.Top);
+            if (w > 0 && h > 0 && w * h > bestArea) {
+                bestArea = w * h;
+                best = screen;
+            }
+        }
+        if (!best)
+            return {0, 0, b.Width, b.Height};
+        const QRect a = best->availableGeometry();
+        return {a.x(), a.y(), a.width(), a.height()};
     }
 };
 
@@ -79,10 +161,8 @@ void TForm::CreateHandle() {
     FNative->widget = w;
     FNative->client = central;
     w->setWindowTitle(ToQ(FCaption));
-    if (FWidth > 0 && FHeight > 0) {
-        w->move(FLeft, FTop);
-        w->resize(FWidth, FHeight);
-    }
+    if (FWidth > 0 && FHeight > 0)
+        w->PlaceOuter(false);
     NativeSetMenu();
     AttachNative();
     if (QLayout *l = w->layout())
@@ -112,25 +192,25 @@ void TForm::NativeSetMenu() {
 }
 
 int TForm::Left() const {
-    if (TFormWindow *w = WindowOf(this))
+    if (TFormWindow *w = WindowOf(this); w && w->Framed())
         return w->frameGeometry().x();
     return FLeft;
 }
 
 int TForm::Top() const {
-    if (TFormWindow *w = WindowOf(this))
+    if (TFormWindow *w = WindowOf(this); w && w->Framed())
         return w->frameGeometry().y();
     return FTop;
 }
 
 int TForm::Width() const {
-    if (TFormWindow *w = WindowOf(this))
+    if (TFormWindow *w = WindowOf(this); w && w->Framed())
         return w->frameGeometry().width();
     return FWidth;
 }
 
 int TForm::Height() const {
-    if (TFormWindow *w = WindowOf(this))
+    if (TFormWindow *w = WindowOf(this); w && w->Framed())
         return w->frameGeometry().height();
     return FHeight;
 }
@@ -140,15 +220,8 @@ void TForm::SetBounds(int left, int top, int width, int height) {
     FTop = top;
     FWidth = std::max(width, 0);
     FHeight = std::max(height, 0);
-    if (TFormWindow *w = WindowOf(this)) {
-        // The bounds are the outer frame's: the frame's share comes off the inner size.
-        const QRect frame = w->frameGeometry(), inner = w->geometry();
-        const int dw = frame.width() - inner.width(), dh = frame.height() - inner.height();
-        w->move(left, top);
-        w->resize(std::max(FWidth - dw, 1), std::max(FHeight - dh, 1));
-        if (QLayout *l = w->layout())
-            l->activate();
-    }
+    if (TFormWindow *w = WindowOf(this))
+        w->PlaceOuter(w->isVisible());
     AlignControls();
 }
 
@@ -166,10 +239,24 @@ int TForm::ClientHeight() const {
 
 void TForm::SetVisible(bool value) {
     FVisible = value;
-    QWidget *w = WidgetOf(this);
+    WidgetOf(this);
+    TFormWindow *w = WindowOf(this);
     if (!value) {
+        // The bounds the window had are kept for a later show.
+        if (w->Framed()) {
+            const QRect frame = w->frameGeometry();
+            FLeft = frame.x();
+            FTop = frame.y();
+            FWidth = frame.width();
+            FHeight = frame.height();
+        }
+        w->AwaitingFrame = false;
         w->hide();
         return;
+    }
+    if (!w->isVisible()) {
+        w->PlaceOuter(true);
+        w->AwaitingFrame = true;
     }
     switch (FWindowState) {
     case wsMaximized:
