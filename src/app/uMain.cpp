@@ -294,7 +294,14 @@ void TfrmMain::cmbCmdKeyDown(TObject *Sender, WORD &Key, TShiftState) {
         return;
     }
     btnRun->SetFocus();
-    btnRunClick(Sender);
+    try {
+        btnRunClick(Sender);
+    } catch (...) {
+        // The focus goes back to the box on every way out, a failed run included: else the next
+        // letters typed would go to the Run button, and Space would run the failed line again.
+        cmbCmd->SetFocus();
+        throw;
+    }
     cmbCmd->SetFocus();
 }
 

@@ -108,6 +108,19 @@ void AppTest::TypeAndEnter(const QString &text, Qt::KeyboardModifiers mods) {
     QApplication::processEvents();
 }
 
+void AppTest::ExpectBoxFocusedAndTakingLetters(const std::string &line) {
+    EXPECT_EQ(Focused(), frmMain->cmbCmd);
+    EXPECT_TRUE(Combo()->hasFocus());
+    EXPECT_EQ(frmMain->cmbCmd->Text(), line);
+    EXPECT_EQ(frmMain->cmbCmd->SelStart(), 0);
+    EXPECT_EQ(frmMain->cmbCmd->SelLength(), static_cast<int>(line.size()));
+    QWidget *target = QApplication::focusWidget();
+    ASSERT_NE(target, nullptr);
+    QTest::keyClicks(target, "pwd");
+    QApplication::processEvents();
+    EXPECT_EQ(frmMain->cmbCmd->Text(), "pwd");
+}
+
 void AppTest::PressCtrl(Qt::Key key) {
     QWidget *target = QApplication::focusWidget();
     if (!target)

@@ -73,6 +73,10 @@ protected:
     // Types `text` into the command box and presses Enter there.
     void TypeAndEnter(const QString &text, Qt::KeyboardModifiers mods = Qt::NoModifier);
 
+    // Checks that the command box has the focus with all of `line` selected, and that letters
+    // typed now (wherever the focus is) replace it, as after every run started with Enter.
+    void ExpectBoxFocusedAndTakingLetters(const std::string &line);
+
     // Presses Ctrl with `key` in the control that has the focus.
     void PressCtrl(Qt::Key key);
 

@@ -129,8 +129,7 @@ TEST_F(AppTest, FailedDirectoryChangeShowsTheErrorAndAddsNoPrompt) {
         EXPECT_EQ(frmMain->MemoConsole->Text(), before);
         EXPECT_EQ(frmMain->Caption(), caption);
         EXPECT_EQ(fs::current_path(), startDir / "ok");
-        // The failing run leaves the focus on the Run button.
-        EXPECT_EQ(Focused(), frmMain->btnRun);
+        ExpectBoxFocusedAndTakingLetters(c.line);
     }
 }
 
@@ -170,6 +169,7 @@ TEST_F(AppTest, AStartFailureShowsTheSystemErrorAfterTheEcho) {
     EXPECT_EQ(frmMain->MemoConsole->Text(), Prompt(startDir) + "\necho hi\n");
     EXPECT_TRUE(History().empty());
     EXPECT_EQ(frmMain->Caption(), "Quellun");
+    ExpectBoxFocusedAndTakingLetters("echo hi");
 }
 
 TEST_F(AppTest, ARunStartedDuringARunFinishesInsideIt) {

@@ -16,7 +16,18 @@ cd "$work/start"
 start_dir="$(pwd -P)"
 start_program "$exe"
 
+# A failing line first: its error box is closed with Enter, and the focus is back in the command
+# box, so that the next line typed goes there (not to the Run button, which would run the
+# failing line again).
 activate '^Quellun$'
+xdotool type --delay 20 'cd /nonexistent-folder'
+xdotool key Return
+# The error box's caption is the program's title, "quellun" (names are matched in any case).
+wait_for 20 bash -c "(( \$(xdotool search --onlyvisible --name '^quellun\$' 2>/dev/null | wc -l) == 2 ))" ||
+  fail "no error box for the failing line"
+xdotool key Return
+wait_for 20 bash -c "(( \$(xdotool search --onlyvisible --name '^quellun\$' 2>/dev/null | wc -l) == 1 ))" ||
+  fail "the error box did not close"
 xdotool type --delay 20 'echo hello'
 xdotool key Return
 wait_for 20 found " - Quellun\$" || fail "the command did not run (caption unchanged)"

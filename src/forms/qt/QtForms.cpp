@@ -377,7 +377,8 @@ int TApplication::NativeMessageBox(const AnsiString &Text, const AnsiString &Cap
         std::fprintf(stderr, "%s: %s\n", Caption.c_str(), Text.c_str());
         return IDOK;
     }
-    QMessageBox box(QApplication::activeWindow());
+    QWidget *owner = QApplication::activeWindow();
+    QMessageBox box(owner);
     switch (Flags & 0xF0) {
     case MB_ICONSTOP:
         box.setIcon(QMessageBox::Critical);
@@ -413,6 +414,10 @@ int TApplication::NativeMessageBox(const AnsiString &Text, const AnsiString &Cap
     box.setTextFormat(Qt::PlainText);
     box.setText(ToQ(Text));
     box.exec();
+    // The window the box belonged to gets the keyboard back, with the control that had the focus
+    // in it, as an owner window does when a message box of its closes.
+    if (owner && owner->isVisible())
+        owner->activateWindow();
     switch (box.standardButton(box.clickedButton())) {
     case QMessageBox::Ok:
         return IDOK;
