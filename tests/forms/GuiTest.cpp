@@ -573,6 +573,91 @@ TEST_F(FormsGui, MemoTextInBytesWithJapaneseText) {
     EXPECT_EQ(m->GetTextLen(), 0);
 }
 
+// Byte strings that are not (all) valid UTF-8, and valid ones Qt's own conversion would change.
+const std::pair<const char *, std::string> kByteCases[] = {
+    {"Shift_JIS", "dir \x93\xfa\x96\x7b\x8c\xea"},
+    {"stray bytes", "\xff\xfe\x80"},
+    {"every high byte",
+     [] {
+         std::string s;
+         for (int b = 0x80; b <= 0xFF; ++b)
+             s += static_cast<char>(b);
+         return s;
+     }()},
+    {"a surrogate encoded in UTF-8", "a\xed\xa0\x80z"},
+    {"an escape's own UTF-8 form", "\xed\xb2\x80"},
+    {"overlong slash", "\xc0\xaf"},
+    {"cut four-byte sequence", "x\xf0\x9f\x98"},
+    {"above U+10FFFF", "\xf4\x90\x80\x80"},
+    {"valid mixed with invalid", "日本\xff語😀\x80"},
+    {"a byte-order mark at the start", "\xef\xbb\xbf\xef\xbb\xbf"
+                                       "dir"},
+    {"a pair whose low half is in the escape range", "\xf0\x90\x82\x80\xc3"},
+};
+
+// A QString of the given UTF-16 code units (lone surrogates included, which literals cannot hold).
+QString Units(std::initializer_list<char16_t> units) {
+    QString s;
+    for (char16_t u : units)
+        s += QChar(u);
+    return s;
+}
+
+TEST(TextBoundary, BytesRoundTripThroughQString) {
+    for (const auto &[name, bytes] : kByteCases) {
+        SCOPED_TRACE(name);
+        const QString q = qtb::ToQ(bytes);
+        EXPECT_EQ(qtb::FromQ(q), bytes);
+        EXPECT_EQ(qtb::Utf8Length(q), static_cast<int>(bytes.size()));
+        EXPECT_EQ(qtb::PosFromBytes(q, static_cast<int>(bytes.size())), q.size());
+    }
+    // Each invalid byte is one code unit of its own, and valid text stays what Qt makes of it.
+    EXPECT_EQ(qtb::ToQ("\xff\xfe\x80"), Units({0xDCFF, 0xDCFE, 0xDC80}));
+    EXPECT_EQ(qtb::ToQ("日本語😀"), QString::fromUtf8("日本語😀"));
+    // A lone surrogate that no byte gave (typed or pasted) goes out as U+FFFD.
+    EXPECT_EQ(qtb::FromQ(Units({'a', 0xD800, 'b', 0xDC10})), "a\xef\xbf\xbd"
+                                                             "b\xef\xbf\xbd");
+    EXPECT_EQ(qtb::Utf8Length(Units({'a', 0xD800, 'b'})), 5);
+}
+
+TEST(TextBoundary, LargeTextRoundTrips) {
+    std::string valid;
+    while (valid.size() < 4 * 1024 * 1024)
+        valid += "line 日本語 😀 text\n";
+    std::string invalid = valid;
+    for (std::size_t i = 0; i < invalid.size(); i += 4099)
+        invalid[i] = '\xff';
+    for (const std::string *text : {&valid, &invalid}) {
+        const QString q = qtb::ToQ(*text);
+        EXPECT_TRUE(qtb::FromQ(q) == *text);
+    }
+}
+
+TEST_F(FormsGui, BytesThatAreNotUtf8TravelThroughTheWidgets) {
+    for (const auto &[name, bytes] : kByteCases) {
+        SCOPED_TRACE(name);
+        Form->Cmb->Items().Clear();
+        Form->Cmb->Items().Add(bytes);
+        EXPECT_EQ(Form->Cmb->Items()[0], bytes);
+        Form->Cmb->SetText(bytes);
+        EXPECT_EQ(Form->Cmb->Text(), bytes);
+        Form->Cmb->SetSelStart(0);
+        Form->Cmb->SetSelLength(static_cast<int>(bytes.size()));
+        EXPECT_EQ(Form->Cmb->SelText(), bytes);
+
+        Form->Memo->SetText("");
+        Form->Memo->AppendText(bytes + "\n" + bytes);
+        EXPECT_EQ(Form->Memo->Text(), bytes + "\n" + bytes);
+        EXPECT_EQ(Form->Memo->GetTextLen(), static_cast<int>(2 * bytes.size() + 1));
+        Form->Memo->SetSelStart(static_cast<int>(bytes.size() + 1));
+        Form->Memo->SetSelLength(static_cast<int>(bytes.size()));
+        EXPECT_EQ(Form->Memo->SelText(), bytes);
+    }
+    // Taken apart and rebuilt: the native window goes and comes back with the same bytes.
+    Form->Cmb->DestroyHandle();
+    EXPECT_EQ(Form->Cmb->Items()[0], kByteCases[std::size(kByteCases) - 1].second);
+}
+
 TEST_F(FormsGui, MemoWordWrapAndScrollBars) {
     auto *edit = static_cast<QPlainTextEdit *>(W(Form->Memo));
     Form->Memo->SetText(AnsiString(500, 'x'));

@@ -227,6 +227,21 @@ TEST_F(Bridge, DragEnterOverDropReachTheTargetInOrder) {
     EXPECT_EQ(Target.Calls, (std::vector<std::string>{"enter", "over", "drop"}));
 }
 
+TEST_F(Bridge, FileNamesArriveAsTheirBytes) {
+    Register();
+    QMimeData mime;
+    // As a file manager sends names that are not UTF-8 (here Shift_JIS and a stray byte), and a
+    // file on another host.
+    mime.setUrls({QUrl("file:///tmp/%93%FA%96%7B.txt"), QUrl("file:///tmp/a%FFb%20c"),
+                  QUrl("file://localhost/tmp/%E6%97%A5"), QUrl("file://server/share/x%25")});
+    EXPECT_TRUE(SendAccepted<QDragEnterEvent>(QPoint(1, 1), Qt::CopyAction, &mime));
+    EXPECT_EQ(Target.LastFiles,
+              (std::vector<std::string>{"/tmp/\x93\xfa\x96\x7b.txt",
+                                        "/tmp/a\xff"
+                                        "b c",
+                                        "/tmp/\xe6\x97\xa5", "//server/share/x%"}));
+}
+
 TEST_F(Bridge, DropWithAnEffectIsAcceptedWithIt) {
     Register();
     SendAccepted<QDragEnterEvent>(QPoint(1, 1), Qt::CopyAction | Qt::LinkAction, &Files);

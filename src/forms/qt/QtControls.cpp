@@ -17,47 +17,6 @@ const char *const ControlProperty = "quellunControl";
 
 namespace qtb {
 
-int Utf8Length(QStringView s) {
-    int n = 0;
-    for (qsizetype i = 0; i < s.size(); ++i) {
-        const char16_t c = s[i].unicode();
-        if (c < 0x80)
-            n += 1;
-        else if (c < 0x800)
-            n += 2;
-        else if (QChar::isHighSurrogate(c) && i + 1 < s.size() &&
-                 QChar::isLowSurrogate(s[i + 1].unicode())) {
-            n += 4;
-            ++i;
-        } else
-            n += 3;
-    }
-    return n;
-}
-
-int PosFromBytes(QStringView s, int bytes) {
-    int n = 0;
-    qsizetype i = 0;
-    while (i < s.size()) {
-        const char16_t c = s[i].unicode();
-        int len = 3, units = 1;
-        if (c < 0x80)
-            len = 1;
-        else if (c < 0x800)
-            len = 2;
-        else if (QChar::isHighSurrogate(c) && i + 1 < s.size() &&
-                 QChar::isLowSurrogate(s[i + 1].unicode())) {
-            len = 4;
-            units = 2;
-        }
-        if (n + len > bytes)
-            break;
-        n += len;
-        i += units;
-    }
-    return static_cast<int>(i);
-}
-
 TWinControl *ControlOf(const QObject *o) {
     while (o) {
         const QVariant v = o->property(ControlProperty);

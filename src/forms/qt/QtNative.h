@@ -14,6 +14,7 @@
 
 #include <functional>
 #include <memory>
+#include <string_view>
 
 namespace qtb {
 class TControlFilter;
@@ -55,17 +56,15 @@ public:
 
 namespace qtb {
 
-inline QString ToQ(const AnsiString &s) {
-    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
-}
-inline AnsiString FromQ(QStringView s) {
-    const QByteArray b = s.toUtf8();
-    return AnsiString(b.constData(), static_cast<std::size_t>(b.size()));
-}
+// The program's bytes as a QString and back, losslessly: valid UTF-8 as the characters it
+// encodes, each other byte 0x80 to 0xFF as the code unit U+DC80 to U+DCFF (QtText.cpp).
+QString ToQ(std::string_view s);
+AnsiString FromQ(QStringView s);
 
-// UTF-8 length of a piece of a QString, without converting it.
+// UTF-8 length of a piece of a QString, as FromQ gives it, without converting it.
 int Utf8Length(QStringView s);
-// The QString position whose UTF-8 offset is `bytes` (rounded down to a character start).
+// The QString position whose UTF-8 offset (as FromQ counts) is `bytes`, rounded down to the
+// start of a character.
 int PosFromBytes(QStringView s, int bytes);
 
 // The control a widget belongs to (the widget or the nearest parent that is a control's).

@@ -17,14 +17,27 @@
 
 namespace {
 
-// The local files among the dragged URLs, as UTF-8 paths, in the source's order.
+// A local file's path as the bytes the file system knows it by. The URL carries them
+// percent-encoded; QUrl's own decoding into text would turn a name that is not UTF-8 into
+// another name.
+std::string LocalPathBytes(const QUrl &url) {
+    std::string path =
+        QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1()).toStdString();
+    // A file on another host is named as a network path, as QUrl::toLocalFile names it.
+    const QString host = url.host();
+    if (!host.isEmpty() && host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) != 0)
+        path = "//" + host.toStdString() + path;
+    return path;
+}
+
+// The local files among the dragged URLs, in the source's order.
 std::vector<std::string> LocalFiles(const QMimeData *mime) {
     std::vector<std::string> files;
     if (!mime || !mime->hasUrls())
         return files;
     for (const QUrl &url : mime->urls()) {
         if (url.isLocalFile())
-            files.push_back(url.toLocalFile().toUtf8().toStdString());
+            files.push_back(LocalPathBytes(url));
     }
     return files;
 }
