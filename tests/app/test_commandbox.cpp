@@ -125,3 +125,24 @@ TEST_F(AppTest, TabMovesThroughTheViewTheCommandBoxAndTheRunButton) {
         EXPECT_EQ(Focused(), expected);
     }
 }
+
+TEST_F(AppTest, ATenMegabyteEntryRunsWholeAndIsAddedWhole) {
+    // Far beyond the line edit's default limit (32,767) and what one argument can carry.
+    const std::string payload(10 * 1024 * 1024, 'x');
+    const std::string line = "printf '%s' '" + payload + "' | wc -c";
+    WriteFile(settingsFile, "[menu]\nAddLoad=1\nDefaultLoad=0\n");
+    WriteFile(exeDir / "cmdList.ini", line + "\n");
+    StartWindow();
+    ASSERT_TRUE(History() == std::vector<std::string>{line});
+    frmMain->cmbCmd->SetText(line);
+    EXPECT_EQ(frmMain->cmbCmd->Text().size(), line.size());
+    ComboEdit()->setFocus();
+    QTest::keyClick(ComboEdit(), Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_TRUE(boxes->boxes.empty());
+    const std::string view = frmMain->MemoConsole->Text();
+    EXPECT_NE(view.find("\n" + std::to_string(payload.size()) + "\n"), std::string::npos);
+    EXPECT_TRUE(History() == (std::vector<std::string>{line, line}));
+    ASSERT_TRUE(CloseWindow());
+    EXPECT_TRUE(ReadFile(exeDir / "cmdList.ini") == line + "\n" + line + "\n");
+}

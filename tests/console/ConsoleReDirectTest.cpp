@@ -105,6 +105,22 @@ TEST_P(TRunRedirected, HandsBackWhatTheChildWrote) {
     EXPECT_TRUE(NoChildLeft());
 }
 
+TEST_P(TRunRedirected, ALineTooLongForOneArgumentRunsWholeAndAlike) {
+    // Beyond what the kernel passes as one argument (128 KiB), a line runs as a short one does:
+    // the same $0 and no arguments, no descriptor left to the commands it starts.
+    for (const std::size_t length : {std::size_t{10}, std::size_t{1024 * 1024}}) {
+        SCOPED_TRACE(length);
+        const std::string line = "echo \"$0\" $#; [ -e /dev/fd/3 ] && echo open || "
+                                 "echo closed; printf '%s' '" +
+                                 std::string(length, 'x') + "' | wc -c";
+        AnsiString output, error;
+        RunRedirected(line, output, error, {});
+        EXPECT_EQ(output, "/bin/sh 0\nclosed\n" + std::to_string(length) + "\n");
+        EXPECT_EQ(error, "");
+    }
+    EXPECT_TRUE(NoChildLeft());
+}
+
 TEST_P(TRunRedirected, ChildStartsInTheCallersCurrentDirectory) {
     TempDir dir;
     TCurrentDirGuard restore;

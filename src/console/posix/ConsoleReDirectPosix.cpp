@@ -13,6 +13,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/ioctl.h>
+#include <sys/mman.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -120,6 +121,37 @@ private:
     posix_spawnattr_t FAttributes;
 };
 
+// The longest single argument the kernel hands to a new program (MAX_ARG_STRLEN: 32 pages, the
+// terminating zero included).
+constexpr std::size_t kLongestArgument = 32 * 4096 - 1;
+// Where the interpreter finds a line too long for an argument.
+constexpr int kScriptFd = 3;
+
+// A line too long to be an argument, in a file in memory for the interpreter to read with its
+// "." command, which runs it in the shell itself as -c would. The file first closes the
+// descriptor the shell reads it through (the shell has its own by then), on the same line, so
+// that the commands started by the line do not inherit it and line numbers stay as typed.
+UniqueFd LineAsScript(const AnsiString &commandLine) {
+    UniqueFd fd(::memfd_create("quellun-command-line", MFD_CLOEXEC));
+    if (!fd.Valid())
+        RaiseOSError(errno);
+    // Above the descriptors the child's start puts in place, so that none of them replaces it.
+    const int moved = ::fcntl(fd.Get(), F_DUPFD_CLOEXEC, kScriptFd + 1);
+    if (moved < 0)
+        RaiseOSError(errno);
+    fd.Reset(moved);
+    const std::string text = "exec " + std::to_string(kScriptFd) + "<&-; " + commandLine;
+    for (std::size_t done = 0; done < text.size();) {
+        const ssize_t n = ::write(fd.Get(), text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            RaiseOSError(n < 0 ? errno : EIO);
+        done += static_cast<std::size_t>(n);
+    }
+    return fd;
+}
+
 // Starts the interpreter on `commandLine` with the three given descriptors as its standard
 // input, output and error. glibc's posix_spawn reports a failed exec (no interpreter, no right
 // to run it) as its result, so a failure to start surfaces here as the system's error.
@@ -152,10 +184,17 @@ pid_t StartChild(const AnsiString &interpreter, const AnsiString &commandLine, i
     if (rc != 0)
         RaiseOSError(rc);
 
-    // The line reaches the interpreter as one argument, unchanged.
+    // The line reaches the interpreter as one argument, unchanged; one too long for that is
+    // read by it from a descriptor.
+    UniqueFd script;
+    std::string line = commandLine;
+    if (line.size() > kLongestArgument) {
+        script = LineAsScript(commandLine);
+        actions.Dup2(script.Get(), kScriptFd);
+        line = ". /dev/fd/" + std::to_string(kScriptFd);
+    }
     std::string program = interpreter;
     std::string option = "-c";
-    std::string line = commandLine;
     char *argv[] = {program.data(), option.data(), line.data(), nullptr};
 
     pid_t pid = -1;

@@ -18,6 +18,8 @@
 #include <QTextCursor>
 #include <QTextDocument>
 
+#include <limits>
+
 using namespace qtb;
 
 // TMemo
@@ -263,6 +265,8 @@ void TComboBox::CreateHandle() {
     w->setCompleter(nullptr);
     w->setMaxVisibleItems(FDropDownCount);
     QLineEdit *edit = w->lineEdit();
+    // No length limit of its own (QLineEdit's default cuts a line at 32,767 characters).
+    edit->setMaxLength(std::numeric_limits<int>::max());
     // Enter and leaving the field must not make QComboBox pick an entry matching the text (it
     // would replace the typed letter case with the entry's).
     QObject::disconnect(edit, &QLineEdit::returnPressed, w, nullptr);
