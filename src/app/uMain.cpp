@@ -269,7 +269,14 @@ void TfrmMain::ExecuteCommandLine() {
     const AnsiString commandLine = InterpreterPrefix() + command;
     AddOutput(command);
     AnsiString output, error;
-    RunRedirected(commandLine, output, error);
+    FRunningCommands.push_back(command);
+    try {
+        RunRedirected(commandLine, output, error);
+    } catch (...) {
+        FRunningCommands.pop_back();
+        throw;
+    }
+    FRunningCommands.pop_back();
     // The history gets the line that ran, even when the box was changed during the run.
     cmbCmd->Items().Add(command);
     AddOutput(output);
@@ -489,5 +496,16 @@ void TfrmMain::FormShow(TObject *) {
 void TfrmMain::FormCloseQuery(TObject *, bool &) {
     SaveSettings();
     if (mnuSettingCmdSave->Checked())
-        SaveListBesideExe("cmdList.ini", cmbCmd->Items());
+        SaveListBesideExe("cmdList.ini", HistoryToSave());
+}
+
+TStringList TfrmMain::HistoryToSave() const {
+    TStringList history;
+    history.Assign(cmbCmd->Items());
+    // A command still running when the window closes is saved with the entry its run adds
+    // when it ends, which is after this save: the close ends its child and then the program.
+    // Runs started inside another run end first, so they come first.
+    for (auto it = FRunningCommands.rbegin(); it != FRunningCommands.rend(); ++it)
+        history.Add(*it);
+    return history;
 }

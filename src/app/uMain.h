@@ -77,6 +77,12 @@ private:
     void SaveListBesideExe(const AnsiString &fileName, const TStrings &list);
     // The scroll bars follow word wrap: vertical only while wrapping, both otherwise.
     void ApplyScrollBarRule();
+    // The history as it is saved at close: the box's items, then the commands still running.
+    TStringList HistoryToSave() const;
+
+    // The commands whose runs are going on, the outermost first (a run may start inside
+    // another one's wait).
+    std::vector<AnsiString> FRunningCommands;
 };
 
 extern TfrmMain *frmMain;

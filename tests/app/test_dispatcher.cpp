@@ -193,6 +193,37 @@ TEST_F(AppTest, ARunStartedDuringARunFinishesInsideIt) {
     EXPECT_EQ(History(), (std::vector<std::string>{"echo inner", "sleep 0.4; echo outer"}));
 }
 
+TEST_F(AppTest, CommandsStillRunningAtCloseAreInTheSavedHistory) {
+    WriteFile(exeDir / "default.ini", "dir\n");
+    StartWindow();
+    // An outer run, a run started inside it from the Run button, and the close box while both
+    // are going on.
+    // (A timer does not fire again while its own handler runs, so each step has its own.)
+    enum { Outer, Inner, Closed } stage = Outer;
+    QTimer starter, closer;
+    QObject::connect(&starter, &QTimer::timeout, [&] {
+        if (stage != Outer)
+            return;
+        stage = Inner;
+        frmMain->cmbCmd->SetText("sleep 60 # inner");
+        QTest::mouseClick(RunButton(), Qt::LeftButton);
+    });
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        if (stage != Inner)
+            return;
+        stage = Closed;
+        static_cast<QWidget *>(frmMain->Handle())->close();
+    });
+    starter.start(50);
+    closer.start(50);
+    TypeAndEnter("sleep 60 # outer");
+    ASSERT_EQ(stage, Closed);
+    EXPECT_FALSE(frmMain->Visible());
+    // Saved at the close, while both ran, in the order their runs add them when they end.
+    EXPECT_EQ(ReadFile(exeDir / "cmdList.ini"), "dir\nsleep 60 # inner\nsleep 60 # outer\n");
+    EXPECT_EQ(History(), (std::vector<std::string>{"dir", "sleep 60 # inner", "sleep 60 # outer"}));
+}
+
 TEST_F(AppTest, ClosingDuringARunEndsTheChildAndTheRun) {
     StartWindow();
     bool asked = false;
