@@ -189,6 +189,17 @@ void TApplication::Terminate() {
     NativeQuit();
 }
 
+bool TApplication::HandleCloseRequest() {
+    if (!FMainForm)
+        return false;
+    if (FHandlingCloseRequest)
+        return true;
+    FHandlingCloseRequest = true;
+    CallGuarded([this] { FMainForm->Close(); });
+    FHandlingCloseRequest = false;
+    return true;
+}
+
 void TApplication::HandleException(const std::exception &E) {
     if (auto *e = dynamic_cast<const Exception *>(&E))
         ShowException(e->Message());

@@ -136,6 +136,12 @@ public:
     void ProcessMessages();
     void Terminate();
     bool Terminated() const { return FTerminated; }
+    // A request from outside to end the program (a termination signal): the main form is asked
+    // to close as its close box asks it, a failure shown by the error display. A request that
+    // comes while one is being handled (its error still on the screen) is dropped, so that
+    // repeated requests do not stack one error over the other. False when there is no main form
+    // to take the request.
+    bool HandleCloseRequest();
 
     const AnsiString &Title() const { return FTitle; }
     void SetTitle(const AnsiString &title) { FTitle = title; }
@@ -175,6 +181,7 @@ private:
     TForm *FMainForm = nullptr;
     AnsiString FTitle;
     bool FTerminated = false;
+    bool FHandlingCloseRequest = false;
     TWindowState FStartState = wsNormal;
 };
 

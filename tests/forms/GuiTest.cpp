@@ -31,6 +31,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
 #include <functional>
 #include <string>
 #include <vector>
@@ -848,6 +851,108 @@ TEST(ApplicationRun, ProcessMessagesReturnsWithoutWaitingAndMayNest) {
     }));
     Application->ProcessMessages(); // nothing waiting: returns at once
     EXPECT_EQ(ran, 1);
+}
+
+// An application of its own whose main form is a shown test form, for the termination signals.
+class TSignalApp {
+public:
+    TSignalApp() {
+        int argc = 1;
+        char name[] = "forms_gui_test";
+        char *argv[] = {name, nullptr};
+        App.Initialize(argc, argv);
+        App.CreateForm(Form);
+        Form->Show();
+    }
+    TApplication App;
+    TTestForm *Form = nullptr;
+};
+
+// The message boxes on the screen.
+int VisibleBoxes() {
+    int n = 0;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (qobject_cast<QMessageBox *>(w) && w->isVisible())
+            ++n;
+    return n;
+}
+
+TEST(TerminationSignals, EachClosesTheMainFormAsItsCloseBoxDoes) {
+    for (int sig : {SIGTERM, SIGHUP, SIGINT}) {
+        SCOPED_TRACE(sig);
+        TSignalApp s;
+        int asked = 0;
+        s.Form->OnCloseQuery = [&](TObject *, bool &) { ++asked; };
+        ASSERT_EQ(::raise(sig), 0);
+        EXPECT_TRUE(WaitFor([&] { return !W(s.Form)->isVisible(); }));
+        EXPECT_EQ(asked, 1);
+        EXPECT_TRUE(s.App.Terminated());
+    }
+}
+
+TEST(TerminationSignals, RepeatedRequestsWhileACloseIsRefusedShowOneBox) {
+    TSignalApp s;
+    int asked = 0;
+    s.Form->OnCloseQuery = [&](TObject *, bool &) {
+        ++asked;
+        throw EInOutError(5);
+    };
+    // While the first refusal's error is on the screen, two more requests come. A box beyond
+    // the first is counted and closed at once; the first is closed when they have been heard.
+    int most = 0;
+    bool heard = false;
+    QTimer raiser, closer;
+    QObject::connect(&raiser, &QTimer::timeout, [&] {
+        if (heard || VisibleBoxes() == 0)
+            return;
+        ::raise(SIGTERM);
+        ::raise(SIGTERM);
+        // The bytes are in the pipe already: one pass of the event loop reads them.
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        heard = true;
+    });
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        const int shown = VisibleBoxes();
+        most = std::max(most, shown);
+        if (shown > 1 || (shown == 1 && heard))
+            if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget()))
+                box->button(QMessageBox::Ok)->click();
+    });
+    raiser.start(10);
+    closer.start(10);
+    ASSERT_EQ(::raise(SIGTERM), 0);
+    EXPECT_TRUE(WaitFor([&] { return heard && VisibleBoxes() == 0; }));
+    EXPECT_EQ(most, 1);
+    EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(W(s.Form)->isVisible());
+
+    // With the error gone, the next request is heard again.
+    s.Form->OnCloseQuery = [&](TObject *, bool &) { ++asked; };
+    ASSERT_EQ(::raise(SIGTERM), 0);
+    EXPECT_TRUE(WaitFor([&] { return !W(s.Form)->isVisible(); }));
+    EXPECT_EQ(asked, 2);
+}
+
+TEST(TerminationSignals, TheHandlerKeepsErrno) {
+    TSignalApp s;
+    int asked = 0;
+    s.Form->OnCloseQuery = [&](TObject *, bool &canClose) {
+        ++asked;
+        canClose = false;
+    };
+    // More requests than the wake-up pipe holds, so that the handler's own write fails too.
+    int changed = 0;
+    for (int i = 0; i < 70000; ++i) {
+        errno = EDOM;
+        ::raise(SIGTERM);
+        changed += errno != EDOM;
+    }
+    EXPECT_EQ(changed, 0);
+    // All of them are one request to the window.
+    EXPECT_TRUE(WaitFor([&] { return asked > 0; }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(asked, 1);
 }
 
 TEST(SaveDialog, DrivenOffscreenReturnsPathAndFilterIndex) {

@@ -88,8 +88,9 @@ QString MapFontFamily(const AnsiString &name);
 
 // Ensures the application-wide key filter (menu shortcuts) is installed.
 void InstallShortcutFilter();
-// A request to end the process (SIGTERM, SIGHUP: the session ending, a plain kill) closes the
-// main form as its close box does, so the close query saves what it saves. Installed once.
+// A request to end the process (SIGTERM, SIGHUP: the session ending, a plain kill; SIGINT:
+// Ctrl+C in the terminal) closes the main form as its close box does, so the close query saves
+// what it saves. Installed once.
 void InstallTerminationRequest();
 
 } // namespace qtb
