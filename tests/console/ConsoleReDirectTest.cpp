@@ -110,12 +110,13 @@ TEST_P(TRunRedirected, ALineTooLongForOneArgumentRunsWholeAndAlike) {
     // the same $0 and no arguments, no descriptor left to the commands it starts.
     for (const std::size_t length : {std::size_t{10}, std::size_t{1024 * 1024}}) {
         SCOPED_TRACE(length);
-        const std::string line = "echo \"$0\" $#; [ -e /dev/fd/3 ] && echo open || "
-                                 "echo closed; printf '%s' '" +
+        // (ls looks at its own descriptors: those a command started by the line inherits.)
+        const std::string line = "echo \"$0\" $#; ls -l /proc/self/fd/ | grep -c quellun; "
+                                 "printf '%s' '" +
                                  std::string(length, 'x') + "' | wc -c";
         AnsiString output, error;
         RunRedirected(line, output, error, {});
-        EXPECT_EQ(output, "/bin/sh 0\nclosed\n" + std::to_string(length) + "\n");
+        EXPECT_EQ(output, "/bin/sh 0\n0\n" + std::to_string(length) + "\n");
         EXPECT_EQ(error, "");
     }
     EXPECT_TRUE(NoChildLeft());
