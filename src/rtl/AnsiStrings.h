@@ -47,6 +47,9 @@ const AnsiString &PathDelimiters();
 char PathDelim();
 // The platform's line break: "\n" on Linux, "\r\n" on Windows.
 const AnsiString &LineBreak();
+// Text in the system's code page as UTF-8: unchanged on Linux, where the two are the same;
+// converted on Windows. Messages are UTF-8 on both builds (see Exception).
+AnsiString AnsiToUtf8(const AnsiString &text);
 
 // The part of `path` up to and including its last path delimiter; empty when there is none.
 AnsiString ExtractFilePath(const AnsiString &path, const AnsiString &delimiters = PathDelimiters(),

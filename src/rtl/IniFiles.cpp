@@ -27,15 +27,17 @@ bool SameName(const AnsiString &a, const AnsiString &b, TCodePageKind kind) {
     return a.size() == b.size() && LowerAscii(a, kind) == LowerAscii(b, kind);
 }
 
-// The name of a "[name]" line, blanks around it dropped; nothing for any other line. A line
-// without the closing bracket still opens a section named by the rest of the line.
+// The name of a "[name]" line: from the "[" to the last "]" of the line, blanks around it
+// dropped, as the system's profile functions read it. A line without a "]" opens no section;
+// it may still be a key line.
 std::optional<AnsiString> SectionName(const AnsiString &body, TCodePageKind kind) {
     const AnsiString trimmed = TrimBlanks(body);
     if (trimmed.empty() || trimmed[0] != '[')
         return std::nullopt;
-    const std::size_t close = FindCharFrom(']', trimmed, 1, kind);
-    const std::size_t end = close == AnsiString::npos ? trimmed.size() : close;
-    return TrimBlanks(trimmed.substr(1, end - 1));
+    const std::size_t close = LastDelimiter("]", trimmed, kind);
+    if (close == AnsiString::npos)
+        return std::nullopt;
+    return TrimBlanks(trimmed.substr(1, close - 1));
 }
 
 struct TKeyLine {
@@ -75,7 +77,8 @@ AnsiString StoredValue(const AnsiString &value) {
 // else: no line break, no section header, the "=" found right after the key.
 bool ReadsBack(const AnsiString &body, const AnsiString &key, const AnsiString &value,
                TCodePageKind kind) {
-    if (body.find_first_of("\r\n") != AnsiString::npos || SectionName(body, kind))
+    // A zero byte would end the value where the system's reader hands it over.
+    if (body.find_first_of(AnsiString("\r\n\0", 3)) != AnsiString::npos || SectionName(body, kind))
         return false;
     const auto line = KeyLine(body, kind);
     return line && line->key == key && Unquote(line->value) == value;
@@ -124,10 +127,11 @@ void TProfileText::Index() {
         while (first < line.bodyEnd && IsBlank(FText[first]))
             ++first;
         if (first < line.bodyEnd && FText[first] == '[') {
-            if (!FSections.empty())
-                FSections.back().end = pos;
-            const auto name = SectionName(FText.substr(pos, line.bodyEnd - pos), FKind);
-            FSections.push_back({*name, line.end, n});
+            if (const auto name = SectionName(FText.substr(pos, line.bodyEnd - pos), FKind)) {
+                if (!FSections.empty())
+                    FSections.back().end = pos;
+                FSections.push_back({*name, line.end, n});
+            }
         }
         pos = line.end;
     }
@@ -142,26 +146,32 @@ void TProfileText::Inserted(std::size_t position, std::size_t length, bool endsL
     }
 }
 
+const TProfileText::TSection *TProfileText::FirstSection(const AnsiString &name) const {
+    for (const TSection &s : FSections)
+        if (SameName(s.name, name, FKind))
+            return &s;
+    return nullptr;
+}
+
 std::optional<AnsiString> TProfileText::Get(const AnsiString &section,
                                             const AnsiString &key) const {
-    const AnsiString sectionName = TrimBlanks(section);
     const AnsiString keyName = TrimBlanks(key);
-    for (const TSection &s : FSections) {
-        if (!SameName(s.name, sectionName, FKind))
-            continue;
-        for (std::size_t pos = s.bodyStart; pos < s.end;) {
-            const TLineSpan line = LineAt(pos);
-            const auto keyLine = KeyLine(FText.substr(pos, line.bodyEnd - pos), FKind);
-            if (keyLine && SameName(keyLine->key, keyName, FKind))
-                return Unquote(keyLine->value);
-            pos = line.end;
-        }
+    const TSection *s = FirstSection(TrimBlanks(section));
+    if (!s || keyName.empty())
+        return std::nullopt;
+    for (std::size_t pos = s->bodyStart; pos < s->end;) {
+        const TLineSpan line = LineAt(pos);
+        const auto keyLine = KeyLine(FText.substr(pos, line.bodyEnd - pos), FKind);
+        if (keyLine && SameName(keyLine->key, keyName, FKind))
+            return Unquote(keyLine->value);
+        pos = line.end;
     }
     return std::nullopt;
 }
 
 static Exception Unwritable(const AnsiString &section, const AnsiString &key) {
-    return Exception("設定ファイルに書き込めない名前か値です: [" + section + "] " + key);
+    return Exception("設定ファイルに書き込めない名前か値です: [" + AnsiToUtf8(section) + "] " +
+                     AnsiToUtf8(key));
 }
 
 bool TProfileText::Set(const AnsiString &section, const AnsiString &key, const AnsiString &value,
@@ -169,26 +179,26 @@ bool TProfileText::Set(const AnsiString &section, const AnsiString &key, const A
     const AnsiString sectionName = TrimBlanks(section);
     const AnsiString keyName = TrimBlanks(key);
     const AnsiString stored = StoredValue(value);
+    // An empty name names nothing that could be read back.
+    if (sectionName.empty() || keyName.empty())
+        throw Unwritable(section, key);
+    // Lines of 8-bit text in a file of UTF-16 would be garbage to every reader.
+    if (FText.compare(0, 2, "\xFF\xFE") == 0 || FText.compare(0, 2, "\xFE\xFF") == 0)
+        throw Unwritable(section, key);
 
-    // The first section of the name, its last key line, and the key's own line. Sections of the
-    // same name count as one, read in file order: the first key found is the one replaced.
-    const TSection *first = nullptr;
+    // The first section of the name, its last key line, and the key's own line: only the first
+    // section of a name is read, so a key is replaced or added there.
+    const TSection *first = FirstSection(sectionName);
     TLineSpan lastKey;
-    for (const TSection &s : FSections) {
-        if (!SameName(s.name, sectionName, FKind))
-            continue;
-        const bool isFirst = first == nullptr;
-        if (isFirst)
-            first = &s;
-        for (std::size_t pos = s.bodyStart; pos < s.end;) {
+    if (first) {
+        for (std::size_t pos = first->bodyStart; pos < first->end;) {
             const TLineSpan line = LineAt(pos);
             const AnsiString body = FText.substr(pos, line.bodyEnd - pos);
             pos = line.end;
             const auto keyLine = KeyLine(body, FKind);
             if (!keyLine)
                 continue;
-            if (isFirst)
-                lastKey = line;
+            lastKey = line;
             if (!SameName(keyLine->key, keyName, FKind))
                 continue;
 
@@ -245,7 +255,7 @@ bool TProfileText::Set(const AnsiString &section, const AnsiString &key, const A
 
     const AnsiString header = "[" + sectionName + "]";
     const auto headerName = SectionName(header, FKind);
-    if (header.find_first_of("\r\n") != AnsiString::npos || !headerName ||
+    if (header.find_first_of(AnsiString("\r\n\0", 3)) != AnsiString::npos || !headerName ||
         *headerName != sectionName)
         throw Unwritable(section, key);
     const std::size_t headerStart = endLastLine(FText.size());
@@ -364,12 +374,26 @@ TIniFile::~TIniFile() {
 // The read buffer of the platform's profile function holds 2048 bytes, its NUL included.
 static constexpr std::size_t MaxValueLength = 2047;
 
+// The value as the profile functions hand it over: a C string, so it ends at a zero byte, of at
+// most 2047 bytes, cut before a double-byte character that would not fit whole.
+static AnsiString HandedOver(const AnsiString &value) {
+    const AnsiString text = value.substr(0, value.find('\0'));
+    std::size_t end = 0;
+    while (end < text.size()) {
+        const std::size_t next = end + CharLength(text, end);
+        if (next > MaxValueLength)
+            break;
+        end = next;
+    }
+    return text.substr(0, end);
+}
+
 AnsiString TIniFile::ReadString(const AnsiString &section, const AnsiString &key,
                                 const AnsiString &def) const {
     const auto value = FProfile.Get(section, key);
     if (!value)
         return def;
-    return value->substr(0, MaxValueLength);
+    return HandedOver(*value);
 }
 
 int TIniFile::ReadInteger(const AnsiString &section, const AnsiString &key, int def) const {

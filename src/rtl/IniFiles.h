@@ -10,15 +10,18 @@
 
 // The profile rules on a file's text, so that they can be used and tested without a file.
 //
-// Reading: names are matched without regard to case, blanks around names and values are
-// dropped, one pair of matching quotes around the value is removed. Lines may end in CR, LF or
-// CR LF. Sections of the same name are read as one, in file order; the first matching key wins.
-// A UTF-8 byte-order mark at the start of the text is not part of its first line.
+// Reading, as the system's profile functions read: names are matched without regard to ASCII
+// case, blanks around names and values are dropped, one pair of matching quotes around the value
+// is removed. Lines may end in CR, LF or CR LF. A section header runs from its "[" to the last
+// "]" of its line; a line without "]" opens no section. Only the first section of a name is
+// read, and in it the first key of a name. An empty name names nothing. A UTF-8 byte-order mark
+// at the start of the text is not part of its first line.
 //
-// Writing: a key present is replaced in place, keeping its line's own line break; otherwise it
-// is added below the last key of the first section of that name, else the section is added at
-// the end. A value that reading would change (blanks at either end, a pair of matching quotes)
-// is written in double quotes, so it reads back as given. Every other line stays as it is.
+// Writing: a key present in the first section of its name is replaced in place, keeping its
+// line's own line break; otherwise it is added below the last key of that section, else the
+// section is added at the end. A value that reading would change (blanks at either end, a pair of
+// matching quotes) is written in double quotes, so it reads back as given. Every other line stays
+// as it is.
 namespace Profile {
 
 // The text of one settings file with an index of its sections, so that a value is found without
@@ -35,9 +38,10 @@ public:
 
     // Sets `key` in `section` to `value`; new lines end in `lineBreak` (CR LF, LF or CR). True
     // when the text changed. Raises Exception, changing nothing, for what could not be read back
-    // as given: a line break in any of the three, a key that is empty, holds "=" or starts with
-    // "[", a section name holding "]", or a name or value whose last byte would join the next
-    // character (a lead byte of the code page).
+    // as given: a line break or zero byte in any of the three, an empty name, a key that holds
+    // "=" or whose line would read as a section header, or a name or value whose last byte would
+    // join the next character (a lead byte of the code page); and for any write into a text in
+    // UTF-16.
     bool Set(const AnsiString &section, const AnsiString &key, const AnsiString &value,
              const AnsiString &lineBreak);
 
@@ -59,6 +63,8 @@ private:
     };
 
     void Index();
+    // The first section named `name` (the only one read), or nullptr.
+    const TSection *FirstSection(const AnsiString &name) const;
     TLineSpan LineAt(std::size_t start) const;
     // Moves the index after `text` is put in at `position`. `endsLineBefore`: it completes the
     // line before it (a line break), rather than starting a line of its own.
@@ -98,8 +104,9 @@ public:
 
     const AnsiString &FileName() const { return FFileName; }
 
-    // At most the first 2047 bytes of a value are used. A missing file, section or key gives
-    // the default.
+    // A value as the system's profile function hands it over: at most its first 2047 bytes
+    // (never half a double-byte character), ending at a zero byte. A missing file, section or
+    // key gives the default.
     AnsiString ReadString(const AnsiString &section, const AnsiString &key,
                           const AnsiString &def) const;
     int ReadInteger(const AnsiString &section, const AnsiString &key, int def) const;

@@ -140,9 +140,15 @@ TEST(Profile, GetStringReadingRules) {
         {"[a]\n\rk=1\r\n", "a", "k", "1"},
         {"k=0\n[a]\nk=1\n", "a", "k", "1"},
         {"[a]\nk=1\nk=2\n[A]\nk=3\nm=4\n", "a", "k", "1"},
-        {"[a]\nk=1\nk=2\n[A]\nk=3\nm=4\n", "A", "m", "4"},
+        {"[a]\nk=1\nk=2\n[A]\nk=3\nm=4\n", "A", "m", std::nullopt}, // the first [a] only
+        {"[a]\nj=1\n[a]\nk=2\n", "a", "k", std::nullopt},
         {"[ a ] trailing\nk=v\n", "a", "k", "v"},
-        {"[a\nk=v\n", "a", "k", "v"},
+        {"[a\nk=v\n", "a", "k", std::nullopt}, // no "]": no section
+        {"[p]\n[a=1\n", "p", "[a", "1"},       // but a key line
+        {"[a]]\nk=v\n", "a]", "k", "v"},       // the name runs to the last "]"
+        {"[a]x]\nk=v\n", "a]x", "k", "v"},
+        {"k=0\n[a]\nk=1\n", "", "k", std::nullopt},
+        {"[a]\n=v\n", "a", "", std::nullopt},
         {"\t[a]\t\n\tk\t=\tv\t\n", "a", "k", "v"},
         {"[a]\nk='v\"\n", "a", "k", "'v\""},
     };
@@ -160,9 +166,13 @@ TEST(Profile, DoubleByteNamesAreReadCharacterWise) {
     const AnsiString text = "[" + zo + "]\r\n" + a + "=1\r\n";
     EXPECT_EQ(Profile::GetString(text, zo, a, Sjis), "1");
     EXPECT_EQ(Profile::GetString(text, zo, "\x83\x61", Sjis), std::nullopt);
-    // Read byte-wise the section would end at the trail byte and carry another name.
-    EXPECT_EQ(Profile::GetString(text, zo, a, TCodePageKind::SingleByte), std::nullopt);
-    EXPECT_EQ(Profile::GetString(text, "\x83", a, TCodePageKind::SingleByte), "1");
+    // A line whose only "]" is a second byte opens no section; read byte-wise it would open
+    // one, named by the lead byte, and take the key from the section before it.
+    const AnsiString unclosed = "[p]\r\n[" + zo + "\r\n" + a + "=1\r\n";
+    EXPECT_EQ(Profile::GetString(unclosed, "p", a, Sjis), "1");
+    EXPECT_EQ(Profile::GetString(unclosed, "\x83", a, Sjis), std::nullopt);
+    EXPECT_EQ(Profile::GetString(unclosed, "p", a, TCodePageKind::SingleByte), std::nullopt);
+    EXPECT_EQ(Profile::GetString(unclosed, "\x83", a, TCodePageKind::SingleByte), "1");
 
     const AnsiString written = Profile::SetString(text, zo, "k" + a, "v", "\r\n", Sjis);
     EXPECT_EQ(written, text + "k" + a + "=v\r\n");
@@ -196,8 +206,10 @@ TEST(Profile, SetStringPlacesTheLine) {
         {"add after a last line without break", "[a]\nk=1", "a", "j", "2", "\n", "[a]\nk=1\nj=2\n"},
         {"add to the first of two sections", "[a]\nk=1\n[b]\n[A]\nm=2\n", "a", "n", "4", "\n",
          "[a]\nk=1\nn=4\n[b]\n[A]\nm=2\n"},
-        {"replace in the second of two sections", "[a]\nk=1\n[b]\n[A]\nm=2\n", "A", "m", "3", "\n",
-         "[a]\nk=1\n[b]\n[A]\nm=3\n"},
+        {"a key of the second of two sections goes to the first", "[a]\nk=1\n[b]\n[A]\nm=2\n", "A",
+         "m", "3", "\n", "[a]\nk=1\nm=3\n[b]\n[A]\nm=2\n"},
+        {"a section name holding ]", "", "a]b", "k", "v", "\n", "[a]b]\nk=v\n"},
+        {"a key opening with [ but no ]", "[a]\n", "a", "[k", "v", "\n", "[a]\n[k=v\n"},
         {"add section to text without final break", "[a]\nk=1", "b", "m", "2", "\n",
          "[a]\nk=1\n[b]\nm=2\n"},
         {"add section after CR", "[a]\rk=1\r", "b", "m", "2", "\n", "[a]\rk=1\r[b]\nm=2\n"},
@@ -399,8 +411,9 @@ TEST(IniFile, AByteOrderMarkIsSkippedAndKept) {
 }
 
 // What could not be read back as written is refused, and the text stays as it was: a line
-// break would write a second line, a key holding "=" or starting with "[" or a section name
-// holding "]" would be read as another name, a last lead byte would take the next character.
+// break would write a second line, a zero byte would end the value, a key holding "=" or a key
+// line that reads as a section header would be read as another name, a last lead byte would
+// take the next character, an empty name names nothing, and lines would be garbage in UTF-16.
 TEST(Profile, RefusesWhatWouldNotReadBack) {
     const AnsiString text = "[s]\r\nk=1\r\n";
     struct Case {
@@ -417,8 +430,10 @@ TEST(Profile, RefusesWhatWouldNotReadBack) {
         {"line break in section", "t\nu", "k", "1", Utf8},
         {"empty key", "s", " ", "1", Utf8},
         {"= in key", "s", "a=b", "1", Utf8},
-        {"[ opening key", "t", "[x", "1", Utf8},
-        {"] in section", "a]b", "k", "1", Utf8},
+        {"key line read as a header", "t", "[x]", "1", Utf8},
+        {"zero byte in value", "s", "k", AnsiString("1\0x", 3), Utf8},
+        {"zero byte in key", "s", AnsiString("k\0j", 3), "1", Utf8},
+        {"empty section", "", "k", "1", Utf8},
         {"lead byte ending key", "s", "\x81", "1", Sjis},
         {"lead byte ending section", "\x81", "k", "1", Sjis},
         {"lead byte ending section (UTF-8)", "\xC3", "k", "1", Utf8},
@@ -431,6 +446,8 @@ TEST(Profile, RefusesWhatWouldNotReadBack) {
         EXPECT_THROW(profile.Set(c.section, c.key, c.value, "\r\n"), Exception);
         EXPECT_EQ(profile.Text(), text);
     }
+    const AnsiString utf16("\xFF\xFE[\0s\0]\0", 8);
+    EXPECT_THROW(Profile::SetString(utf16, "s", "k", "1", "\r\n", Utf8), Exception);
     TempDir dir;
     WriteFile(dir / "q.ini", text);
     {
@@ -509,6 +526,22 @@ TEST(IniFile, AtMost2047BytesOfAValue) {
     // A number of 2048 digits loses its last one: 2047 zeros and a 7 read as 0.
     WriteFile(path, "[s]\nk=" + AnsiString(2047, '0') + "7\n");
     EXPECT_EQ(TIniFile(path).ReadInteger("s", "k", 5), 0);
+
+    // A character of the system's code page that would not fit whole is left out, not cut.
+    const AnsiString wide = SystemCodePageKind() == Sjis ? "\x95\x5C" : "表";
+    WriteFile(path, "[s]\nk=" + AnsiString(2046, 'x') + wide + "\n");
+    EXPECT_EQ(TIniFile(path).ReadString("s", "k", ""), AnsiString(2046, 'x'));
+}
+
+// The value is handed over as a C string: a zero byte ends it, as it ends the system's.
+TEST(IniFile, AZeroByteEndsTheValue) {
+    TempDir dir;
+    const AnsiString path = dir / "zero.ini";
+    WriteFile(path, AnsiString("[s]\nk=12\0x\nj=3\n", 16));
+    const TIniFile ini(path);
+    EXPECT_EQ(ini.ReadString("s", "k", "def"), "12");
+    EXPECT_EQ(ini.ReadInteger("s", "k", 0), 12);
+    EXPECT_EQ(ini.ReadInteger("s", "j", 0), 3);
 }
 
 // A file that cannot be written is made by placing it in a folder that does not exist, or by a

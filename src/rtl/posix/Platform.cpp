@@ -18,3 +18,7 @@ const AnsiString &LineBreak() {
     static const AnsiString lineBreak = "\n";
     return lineBreak;
 }
+
+AnsiString AnsiToUtf8(const AnsiString &text) {
+    return text;
+}
