@@ -1,7 +1,9 @@
 // What the profile rules say a settings text holds, stated as plainly as possible so that the
 // fuzz targets can hold the indexed engine of IniFiles.cpp to it: the text split into lines, and
-// every "key=value" line below a "[section]" line as one entry, in file order. Looking a value
-// up is taking the first entry whose section and key match without regard to ASCII case.
+// every "key=value" line below a "[section]" line as one entry, in file order, with the number
+// of its section line. Looking a value up is finding the first section line of that name and
+// taking the first entry below it whose key matches, names compared without regard to ASCII
+// case; an empty name finds nothing.
 #pragma once
 
 #include "rtl/AnsiStrings.h"
@@ -12,6 +14,7 @@
 namespace ProfileModel {
 
 struct TEntry {
+    int sectionLine; // which "[section]" line (0, 1, ...) the entry stands below
     AnsiString section;
     AnsiString key;
     AnsiString value; // quotes taken off
@@ -49,22 +52,26 @@ inline std::vector<AnsiString> Lines(const AnsiString &text) {
     return lines;
 }
 
-// A "[name]" line (blanks before the "[" allowed; the name ends at the first "]" found
-// character-wise, or at the end of the line) gives its name, blanks dropped.
+// A "[name]" line (blanks before the "[" allowed; the name ends at the last "]" found
+// character-wise; a line without one is no header) gives its name, blanks dropped.
 inline std::optional<AnsiString> Header(const AnsiString &line, TCodePageKind kind) {
     const AnsiString t = Trim(line);
     if (t.empty() || t[0] != '[')
         return std::nullopt;
-    const std::size_t close = FindCharFrom(']', t, 1, kind);
-    return Trim(t.substr(1, (close == AnsiString::npos ? t.size() : close) - 1));
+    const std::size_t close = LastDelimiter("]", t, kind);
+    if (close == AnsiString::npos)
+        return std::nullopt;
+    return Trim(t.substr(1, close - 1));
 }
 
 inline std::vector<TEntry> Entries(const AnsiString &text, TCodePageKind kind) {
     std::vector<TEntry> entries;
     std::optional<AnsiString> section;
+    int sectionLine = -1;
     for (const AnsiString &line : Lines(text)) {
         if (const auto name = Header(line, kind)) {
             section = name;
+            ++sectionLine;
             continue;
         }
         const std::size_t eq = FindCharFrom('=', line, 0, kind);
@@ -73,7 +80,7 @@ inline std::vector<TEntry> Entries(const AnsiString &text, TCodePageKind kind) {
         AnsiString value = Trim(line.substr(eq + 1));
         if (value.size() >= 2 && (value[0] == '"' || value[0] == '\'') && value.back() == value[0])
             value = value.substr(1, value.size() - 2);
-        entries.push_back({*section, Trim(line.substr(0, eq)), value});
+        entries.push_back({sectionLine, *section, Trim(line.substr(0, eq)), value});
     }
     return entries;
 }
@@ -82,10 +89,28 @@ inline bool Same(const AnsiString &a, const AnsiString &b, TCodePageKind kind) {
     return LowerAscii(a, kind) == LowerAscii(b, kind);
 }
 
-inline std::optional<AnsiString> Get(const std::vector<TEntry> &entries, const AnsiString &section,
-                                     const AnsiString &key, TCodePageKind kind) {
+// Which section line is the first of that name, from the text itself (a section without
+// entries counts too); -1 when there is none.
+inline int FirstSectionLine(const AnsiString &text, const AnsiString &section, TCodePageKind kind) {
+    int sectionLine = -1;
+    for (const AnsiString &line : Lines(text)) {
+        if (const auto name = Header(line, kind)) {
+            ++sectionLine;
+            if (Same(*name, Trim(section), kind))
+                return sectionLine;
+        }
+    }
+    return -1;
+}
+
+inline std::optional<AnsiString> Get(const AnsiString &text, const std::vector<TEntry> &entries,
+                                     const AnsiString &section, const AnsiString &key,
+                                     TCodePageKind kind) {
+    if (Trim(section).empty() || Trim(key).empty())
+        return std::nullopt;
+    const int first = FirstSectionLine(text, section, kind);
     for (const TEntry &e : entries)
-        if (Same(e.section, Trim(section), kind) && Same(e.key, Trim(key), kind))
+        if (e.sectionLine == first && Same(e.key, Trim(key), kind))
             return e.value;
     return std::nullopt;
 }

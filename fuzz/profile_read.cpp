@@ -21,18 +21,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     for (const ProfileModel::TEntry &e : entries) {
         if (++looked > 64)
             break;
-        const auto expected = ProfileModel::Get(entries, e.section, e.key, kind);
-        FUZZ_CHECK(expected.has_value());
+        const auto expected = ProfileModel::Get(text, entries, e.section, e.key, kind);
+        // Every key of the first section of a name is found (a later section of the same name,
+        // or one without a name, is not read).
+        if (!ProfileModel::Trim(e.section).empty() &&
+            e.sectionLine == ProfileModel::FirstSectionLine(text, e.section, kind))
+            FUZZ_CHECK(expected.has_value());
         FUZZ_CHECK(profile.Get(e.section, e.key) == expected);
         // Blanks around the names asked for do not matter.
         FUZZ_CHECK(profile.Get(" " + e.section + "\t", "\t" + e.key + " ") == expected);
         FUZZ_CHECK(Profile::GetString(text, e.section, e.key, kind) == expected);
         int number = 0;
-        TryStrToInt(*expected, number);
+        if (expected)
+            TryStrToInt(*expected, number);
     }
     for (const char *section : {"Form", "menu", "option", ""})
         for (const char *key : {"Top", "Auto", "x"})
-            FUZZ_CHECK(profile.Get(section, key) == ProfileModel::Get(entries, section, key, kind));
+            FUZZ_CHECK(profile.Get(section, key) ==
+                       ProfileModel::Get(text, entries, section, key, kind));
 
     const AnsiString lineBreak = profile.LineBreakOr("?");
     FUZZ_CHECK(lineBreak == "?" || lineBreak == "\r\n" || lineBreak == "\r" || lineBreak == "\n");

@@ -85,7 +85,7 @@ void Apply(Profile::TProfileText &profile, const TWrite &w, const AnsiString &li
     const AnsiString before = profile.Text();
     const auto entriesBefore = ProfileModel::Entries(before, kind);
     TChange change = chSectionAdded;
-    if (ProfileModel::Get(entriesBefore, w.section, w.key, kind))
+    if (ProfileModel::Get(before, entriesBefore, w.section, w.key, kind))
         change = chReplaced;
     else
         for (const AnsiString &line : ProfileModel::Lines(before))
@@ -101,7 +101,7 @@ void Apply(Profile::TProfileText &profile, const TWrite &w, const AnsiString &li
     const AnsiString &after = profile.Text();
     const auto entriesAfter = ProfileModel::Entries(after, kind);
     FUZZ_CHECK(profile.Get(w.section, w.key) == w.value);
-    FUZZ_CHECK(ProfileModel::Get(entriesAfter, w.section, w.key, kind) == w.value);
+    FUZZ_CHECK(ProfileModel::Get(after, entriesAfter, w.section, w.key, kind) == w.value);
     FUZZ_CHECK(OtherLinesKept(ProfileModel::Lines(before), ProfileModel::Lines(after), change));
     FUZZ_CHECK(after.rfind("\xEF\xBB\xBF", 0) == before.rfind("\xEF\xBB\xBF", 0));
     std::size_t looked = 0;
@@ -111,8 +111,8 @@ void Apply(Profile::TProfileText &profile, const TWrite &w, const AnsiString &li
         if (ProfileModel::Same(e.section, ProfileModel::Trim(w.section), kind) &&
             ProfileModel::Same(e.key, ProfileModel::Trim(w.key), kind))
             continue;
-        FUZZ_CHECK(ProfileModel::Get(entriesAfter, e.section, e.key, kind) ==
-                   ProfileModel::Get(entriesBefore, e.section, e.key, kind));
+        FUZZ_CHECK(ProfileModel::Get(after, entriesAfter, e.section, e.key, kind) ==
+                   ProfileModel::Get(before, entriesBefore, e.section, e.key, kind));
     }
     CheckIndex(profile, kind);
 }
