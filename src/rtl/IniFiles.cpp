@@ -155,8 +155,9 @@ const TProfileText::TSection *TProfileText::FirstSection(const AnsiString &name)
 
 std::optional<AnsiString> TProfileText::Get(const AnsiString &section,
                                             const AnsiString &key) const {
+    const AnsiString sectionName = TrimBlanks(section);
     const AnsiString keyName = TrimBlanks(key);
-    const TSection *s = FirstSection(TrimBlanks(section));
+    const TSection *s = sectionName.empty() ? nullptr : FirstSection(sectionName);
     if (!s || keyName.empty())
         return std::nullopt;
     for (std::size_t pos = s->bodyStart; pos < s->end;) {

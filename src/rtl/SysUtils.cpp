@@ -6,17 +6,18 @@ EInOutError::EInOutError(int code) : Exception(InOutErrorMessage(code)), ErrorCo
 static AnsiString OSErrorMessage(unsigned code, const AnsiString &systemText) {
     if (code == 0)
         return "OS 機能呼び出しの失敗";
-    return Format("システムエラー。コード：%u.\r\n%s", code, systemText.c_str());
+    return Format("システムエラー。コード：%u.\r\n%s", code, AnsiToUtf8(systemText).c_str());
 }
 
 EOSError::EOSError(unsigned code, const AnsiString &systemText)
     : Exception(OSErrorMessage(code, systemText)), ErrorCode(code) {}
 
 EFCreateError::EFCreateError(const AnsiString &fileName, unsigned errorCode)
-    : EStreamError(Format("ファイル %s を作成できません", fileName.c_str()), errorCode) {}
+    : EStreamError(Format("ファイル %s を作成できません", AnsiToUtf8(fileName).c_str()),
+                   errorCode) {}
 
 EFOpenError::EFOpenError(const AnsiString &fileName, unsigned errorCode)
-    : EStreamError(Format("ファイル %s は開けません", fileName.c_str()), errorCode) {}
+    : EStreamError(Format("ファイル %s は開けません", AnsiToUtf8(fileName).c_str()), errorCode) {}
 
 EWriteError::EWriteError(unsigned errorCode)
     : EStreamError("ストリームへの書き込みエラー", errorCode) {}
@@ -49,4 +50,14 @@ AnsiString InOutErrorMessage(int code) {
     default:
         return Format("I/O エラー (%d)", code);
     }
+}
+
+AnsiString ExeFolder() {
+    return ExtractFilePath(ExeFileName());
+}
+
+AnsiString TrimSysErrorText(AnsiString text) {
+    while (!text.empty() && (static_cast<unsigned char>(text.back()) < 0x21 || text.back() == '.'))
+        text.pop_back();
+    return text;
 }

@@ -1,5 +1,8 @@
 // Exceptions, the process's current directory and the executable's own path.
 // Every failure of the program travels as one of these exceptions to the error display.
+// Their messages are UTF-8 on both builds, so that the display can show the fixed Japanese texts
+// whatever the system's code page; a file name or a system text put into a message is converted
+// from the code page as it goes in (AnsiToUtf8).
 #pragma once
 
 #include "AnsiStrings.h"
@@ -72,6 +75,8 @@ AnsiString InOutErrorMessage(int code);
 // The system's message text for an error code, with trailing bytes below 0x21 and trailing "."
 // removed (strerror on Linux, FormatMessageA on Windows).
 AnsiString SysErrorMessage(unsigned code);
+// The system's text as SysErrorMessage gives it: trailing bytes below 0x21 and "." removed.
+AnsiString TrimSysErrorText(AnsiString text);
 
 // The process's current directory as the system reports it.
 AnsiString GetCurrentDir();
@@ -80,15 +85,14 @@ AnsiString GetCurrentDir();
 // causes on Windows) and leaves the directory as it was.
 void ChDir(const AnsiString &path);
 
-// Full path of the running executable (links resolved).
+// Full path of the running executable (links resolved on Linux).
 AnsiString ExeFileName();
 // Folder of the running executable, ending with the path delimiter.
 AnsiString ExeFolder();
-// Relative paths resolved against the current directory, "." and ".." removed, links kept,
-// no trailing delimiter except for the root.
+// The system's full-path expansion: relative paths resolved against the current directory,
+// "." and ".." removed, links kept, no trailing delimiter except for the root (Windows keeps one
+// that was given). Empty when the system cannot expand the name (an empty name included).
 AnsiString ExpandFileName(const AnsiString &path);
-// ExpandFileName against an explicit base directory (used by the above and by tests).
-AnsiString ExpandFileNameFrom(const AnsiString &path, const AnsiString &baseDir);
 
 // True when `path` names an existing file that is not a folder.
 bool FileExists(const AnsiString &path);

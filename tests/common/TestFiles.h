@@ -2,20 +2,32 @@
 // removed with everything in it when the test ends, and whole files written and read as bytes.
 #pragma once
 
-#include <cstdlib>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <stdexcept>
 #include <string>
 
 class TempDir {
 public:
     TempDir() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "quellun-test-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr)
-            throw std::runtime_error("mkdtemp failed");
-        FPath = pattern;
+        // A name nobody else holds: create_directory answers false when it exists already.
+        const std::filesystem::path base = std::filesystem::temp_directory_path();
+        std::random_device random;
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            char name[32];
+            std::snprintf(name, sizeof name, "quellun-test-%08x", static_cast<unsigned>(random()));
+            const std::filesystem::path path = base / name;
+            if (std::filesystem::create_directory(path)) {
+                std::filesystem::permissions(path, std::filesystem::perms::owner_all,
+                                             std::filesystem::perm_options::replace);
+                FPath = path.string();
+                return;
+            }
+        }
+        throw std::runtime_error("no temporary folder could be made");
     }
     ~TempDir() {
         std::error_code ignored;
@@ -24,10 +36,12 @@ public:
     TempDir(const TempDir &) = delete;
     TempDir &operator=(const TempDir &) = delete;
 
-    // The folder itself, without a trailing "/".
+    // The folder itself, without a trailing separator.
     const std::string &Path() const { return FPath; }
-    // A name inside the folder.
-    std::string operator/(const std::string &name) const { return FPath + "/" + name; }
+    // A name inside the folder, joined with the system's own separator ("/" or "\\").
+    std::string operator/(const std::string &name) const {
+        return FPath + static_cast<char>(std::filesystem::path::preferred_separator) + name;
+    }
 
 private:
     std::string FPath;

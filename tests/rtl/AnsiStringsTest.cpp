@@ -237,16 +237,6 @@ TEST(Paths, ExtensionRules) {
     }
 }
 
-TEST(Platform, LinuxConventions) {
-    EXPECT_EQ(SystemCodePageKind(), TCodePageKind::Utf8);
-    EXPECT_EQ(PathDelimiters(), "/");
-    EXPECT_EQ(PathDelim(), '/');
-    EXPECT_EQ(LineBreak(), "\n");
-    // The defaults follow the platform.
-    EXPECT_EQ(ChangeFileExt("/a.b/c", ".ini"), "/a.b/c.ini");
-    EXPECT_EQ(LowerAscii("\xC3\x84Q"), "\xC3\x84q");
-}
-
 TEST(Text, FormatOfAnyLength) {
     EXPECT_EQ(Format("%d-%s", -5, "a"), "-5-a");
     EXPECT_EQ(Format("%s", ""), "");

@@ -1,6 +1,7 @@
 // The profile rules on text (reading, replacing in place, adding keys and sections), the integer
 // reading rule, and TIniFile on real files in a temporary folder.
 #include "rtl/IniFiles.h"
+#include "common/NativeText.h"
 #include "common/TestFiles.h"
 #include "rtl/FileStreams.h"
 #include "rtl/FileSys.h"
@@ -15,9 +16,14 @@
 #include <iterator>
 #include <set>
 
-#include <sys/stat.h>
-
 namespace {
+
+// The system's error number for a file in a folder that does not exist.
+#ifdef _WIN32
+constexpr unsigned MissingFolderError = 3; // ERROR_PATH_NOT_FOUND
+#else
+constexpr unsigned MissingFolderError = ENOENT;
+#endif
 
 std::set<std::string> Names(const std::string &folder) {
     std::set<std::string> names;
@@ -149,6 +155,7 @@ TEST(Profile, GetStringReadingRules) {
         {"[a]x]\nk=v\n", "a]x", "k", "v"},
         {"k=0\n[a]\nk=1\n", "", "k", std::nullopt},
         {"[a]\n=v\n", "a", "", std::nullopt},
+        {"[]\nk=v\n", "", "k", std::nullopt},
         {"\t[a]\t\n\tk\t=\tv\t\n", "a", "k", "v"},
         {"[a]\nk='v\"\n", "a", "k", "'v\""},
     };
@@ -267,7 +274,7 @@ TEST(IniFile, MissingFileGivesDefaults) {
     EXPECT_FALSE(FileExists(dir / "none.ini"));
 
     // A folder in place of the file cannot be read either.
-    ::mkdir((dir / "folder.ini").c_str(), 0755);
+    std::filesystem::create_directory(dir / "folder.ini");
     const TIniFile folder(dir / "folder.ini");
     EXPECT_EQ(folder.ReadInteger("Form", "Width", 800), 800);
 }
@@ -288,9 +295,9 @@ TEST(IniFile, NewFileHoldsTheValuesInWritingOrder) {
         ini.WriteBool("option", "Auto", true);
         ini.UpdateFile();
     }
-    EXPECT_EQ(ReadFile(path), "[Form]\nTop=-20\nLeft=0\nHeight=600\nWidth=800\n"
-                              "[menu]\nCmdSave=1\nDefaultLoad=1\nAddLoad=0\n"
-                              "[option]\nWardWrap=0\nAuto=1\n");
+    EXPECT_EQ(ReadFile(path), NativeLines("[Form]\nTop=-20\nLeft=0\nHeight=600\nWidth=800\n"
+                                          "[menu]\nCmdSave=1\nDefaultLoad=1\nAddLoad=0\n"
+                                          "[option]\nWardWrap=0\nAuto=1\n"));
     const TIniFile ini(path);
     EXPECT_EQ(ini.ReadInteger("Form", "Top", 0), -20);
     EXPECT_EQ(ini.ReadInteger("Form", "Width", 0), 800);
@@ -558,7 +565,7 @@ TEST(IniFile, UnwritableFileRaisesAtUpdateAndStaysAsItWas) {
             ADD_FAILURE() << "no error";
         } catch (const EFCreateError &e) {
             EXPECT_EQ(e.Message(), "ファイル " + inMissingFolder + " を作成できません");
-            EXPECT_EQ(e.ErrorCode, static_cast<unsigned>(ENOENT));
+            EXPECT_EQ(e.ErrorCode, MissingFolderError);
         }
         a.WriteInteger("Form", "Top", 2);
         // The destructor tries once more, silently.
@@ -566,7 +573,7 @@ TEST(IniFile, UnwritableFileRaisesAtUpdateAndStaysAsItWas) {
     EXPECT_FALSE(DirectoryExists(dir / "missing"));
 
     const AnsiString folder = dir / "folder.ini";
-    ::mkdir(folder.c_str(), 0755);
+    std::filesystem::create_directory(folder);
     WriteFile(folder + "/inside", "x");
     {
         TIniFile b(folder);

@@ -1,6 +1,6 @@
 // Directories, the executable's own path, path expansion and file checks on POSIX systems.
+#include "rtl/posix/Files.h"
 #include "rtl/SysUtils.h"
-#include "rtl/posix/DirectoryErrors.h"
 
 #include <cerrno>
 #include <cstring>
@@ -23,10 +23,8 @@ namespace {
 
 AnsiString SysErrorMessage(unsigned code) {
     char buffer[256] = {};
-    AnsiString text = ErrorText(strerror_r(static_cast<int>(code), buffer, sizeof buffer), buffer);
-    while (!text.empty() && (static_cast<unsigned char>(text.back()) < 0x21 || text.back() == '.'))
-        text.pop_back();
-    return text;
+    return TrimSysErrorText(
+        ErrorText(strerror_r(static_cast<int>(code), buffer, sizeof buffer), buffer));
 }
 
 AnsiString GetCurrentDir() {
@@ -90,10 +88,6 @@ AnsiString ExeFileName() {
             name.erase(name.size() - deleted.size());
     }
     return name;
-}
-
-AnsiString ExeFolder() {
-    return ExtractFilePath(ExeFileName());
 }
 
 AnsiString ExpandFileNameFrom(const AnsiString &path, const AnsiString &baseDir) {

@@ -1,0 +1,4 @@
+# The 64-bit Windows build, cross-compiled with mingw-w64.
+set(CMAKE_SYSTEM_PROCESSOR x86_64)
+set(QUELLUN_MINGW_TRIPLET x86_64-w64-mingw32)
+include(${CMAKE_CURRENT_LIST_DIR}/MingwToolchain.cmake)

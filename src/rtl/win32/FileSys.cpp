@@ -1,0 +1,206 @@
+// The file operations of FileSys.h on Win32 handles, through the ANSI functions so that names
+// move as bytes of the system's code page.
+#include "rtl/FileSys.h"
+
+#include "rtl/SysUtils.h"
+
+#include <windows.h>
+
+#include <algorithm>
+
+namespace FileSys {
+
+namespace {
+
+HANDLE Handle(THandle handle) {
+    return reinterpret_cast<HANDLE>(handle);
+}
+
+int LastError() {
+    return static_cast<int>(::GetLastError());
+}
+
+// Opens for `access`; the handle is never inherited by a child the runner starts.
+int Open(const AnsiString &path, DWORD access, DWORD share, DWORD disposition, THandle &handle) {
+    const HANDLE h = ::CreateFileA(path.c_str(), access, share, nullptr, disposition,
+                                   FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return LastError();
+    handle = reinterpret_cast<THandle>(h);
+    return 0;
+}
+
+// Eight hexadecimal digits that differ from call to call and from process to process.
+AnsiString UniqueSuffix() {
+    static unsigned counter = 0;
+    const unsigned mixed = (::GetTickCount() * 2654435761u) ^ (::GetCurrentProcessId() << 16) ^
+                           (++counter * 0x9E3779B9u);
+    return Format("%08x", mixed);
+}
+
+} // namespace
+
+int Kind(const AnsiString &path, TFileKind &kind) {
+    const DWORD attributes = ::GetFileAttributesA(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        const DWORD error = ::GetLastError();
+        if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) {
+            kind = fkMissing;
+            return 0;
+        }
+        return static_cast<int>(error);
+    }
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
+        kind = fkFolder;
+        return 0;
+    }
+    // A device (NUL, CON, a pipe) answers the attribute question too; only its type tells.
+    const HANDLE h = ::CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                   OPEN_EXISTING, 0, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+        kind = fkFile;
+        return 0;
+    }
+    kind = ::GetFileType(h) == FILE_TYPE_DISK ? fkFile : fkDevice;
+    ::CloseHandle(h);
+    return 0;
+}
+
+int FollowLinks(const AnsiString &path, AnsiString &target) {
+    target = path;
+    const DWORD attributes = ::GetFileAttributesA(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_REPARSE_POINT))
+        return 0;
+    // A symbolic link: the system names the file it leads to.
+    const HANDLE h = ::CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                   OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+        // A link whose file does not exist yet is written as a new file of the link's name.
+        return 0;
+    }
+    char buffer[MAX_PATH + 8];
+    const DWORD n = ::GetFinalPathNameByHandleA(h, buffer, sizeof buffer, FILE_NAME_NORMALIZED);
+    const int error = n == 0 || n >= sizeof buffer ? LastError() : 0;
+    ::CloseHandle(h);
+    if (error != 0)
+        return error;
+    AnsiString final(buffer, n);
+    // The system answers with the "\\?\" prefix that lifts the length limit; the ANSI
+    // functions want the name without it.
+    if (final.rfind("\\\\?\\", 0) == 0)
+        final = final.substr(4);
+    target = final;
+    return 0;
+}
+
+int OpenRead(const AnsiString &path, THandle &handle) {
+    // Others may read along, but a file another program holds open for writing does not open:
+    // its text could be half written.
+    return Open(path, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING, handle);
+}
+
+int Size(THandle handle, std::uint64_t &size) {
+    size = 0;
+    if (::GetFileType(Handle(handle)) != FILE_TYPE_DISK)
+        return 0;
+    LARGE_INTEGER length;
+    if (!::GetFileSizeEx(Handle(handle), &length))
+        return LastError();
+    size = static_cast<std::uint64_t>(length.QuadPart);
+    return 0;
+}
+
+int Read(THandle handle, char *buffer, std::size_t size, std::size_t &got) {
+    DWORD n = 0;
+    const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(size, 1u << 30));
+    if (!::ReadFile(Handle(handle), buffer, chunk, &n, nullptr))
+        return LastError();
+    got = n;
+    return 0;
+}
+
+int CreateTempBeside(const AnsiString &path, bool, THandle &handle, AnsiString &tempPath) {
+    // Windows gives a new file the security its folder passes on; there is no mode to choose.
+    const std::size_t cut = LastDelimiter("\\/:", path);
+    const AnsiString folder = cut == AnsiString::npos ? AnsiString() : path.substr(0, cut + 1);
+    AnsiString name = cut == AnsiString::npos ? path : path.substr(cut + 1);
+    // "." + name + "." + 8 digits within MAX_PATH, the name shortened by whole characters.
+    const std::size_t room = MAX_PATH - 1 - folder.size() - 10;
+    if (name.size() > room) {
+        std::size_t end = 0;
+        while (end < name.size() && end + CharLength(name, end) <= room)
+            end += CharLength(name, end);
+        name.resize(end);
+    }
+    int error = ERROR_FILE_EXISTS;
+    for (int attempt = 0; attempt < 100 && error == ERROR_FILE_EXISTS; ++attempt) {
+        const AnsiString candidate = folder + "." + name + "." + UniqueSuffix();
+        error = Open(candidate, GENERIC_READ | GENERIC_WRITE, 0, CREATE_NEW, handle);
+        if (error == 0)
+            tempPath = candidate;
+    }
+    return error;
+}
+
+int CopyPermissions(const AnsiString &from, THandle handle) {
+    const DWORD attributes = ::GetFileAttributesA(from.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES)
+        return LastError();
+    // The marks a user sets on a file; a read-only file was refused before it came to this.
+    const DWORD kept = attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
+                                     FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED);
+    FILE_BASIC_INFO info{};
+    info.FileAttributes = kept != 0 ? kept : FILE_ATTRIBUTE_NORMAL;
+    if (!::SetFileInformationByHandle(Handle(handle), FileBasicInfo, &info, sizeof info))
+        return LastError();
+    return 0;
+}
+
+int OpenInPlace(const AnsiString &path, THandle &handle) {
+    return Open(path, GENERIC_WRITE, FILE_SHARE_READ, OPEN_EXISTING, handle);
+}
+
+int Write(THandle handle, const char *data, std::size_t size, std::size_t &written) {
+    DWORD n = 0;
+    const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(size, 1u << 30));
+    if (!::WriteFile(Handle(handle), data, chunk, &n, nullptr))
+        return LastError();
+    written = n;
+    return 0;
+}
+
+int Truncate(THandle handle, std::uint64_t size) {
+    LARGE_INTEGER position;
+    position.QuadPart = static_cast<LONGLONG>(size);
+    if (!::SetFilePointerEx(Handle(handle), position, nullptr, FILE_BEGIN) ||
+        !::SetEndOfFile(Handle(handle)))
+        return LastError();
+    return 0;
+}
+
+int Flush(THandle handle) {
+    if (::FlushFileBuffers(Handle(handle)))
+        return 0;
+    // A device has nothing to put on a medium.
+    const DWORD error = ::GetLastError();
+    return error == ERROR_INVALID_HANDLE || error == ERROR_INVALID_FUNCTION
+               ? 0
+               : static_cast<int>(error);
+}
+
+int Close(THandle handle) {
+    return ::CloseHandle(Handle(handle)) ? 0 : LastError();
+}
+
+int Replace(const AnsiString &from, const AnsiString &to) {
+    if (!::MoveFileExA(from.c_str(), to.c_str(),
+                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        return LastError();
+    return 0;
+}
+
+int Remove(const AnsiString &path) {
+    return ::DeleteFileA(path.c_str()) ? 0 : LastError();
+}
+
+} // namespace FileSys

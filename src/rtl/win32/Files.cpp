@@ -1,0 +1,93 @@
+// Directories, the executable's own path, path expansion and file checks through the ANSI
+// functions of kernel32, so that names move as bytes of the system's code page.
+#include "rtl/SysUtils.h"
+
+#include <windows.h>
+
+#include <vector>
+
+namespace {
+
+[[noreturn]] void RaiseLastOSError() {
+    const DWORD code = ::GetLastError();
+    throw EOSError(code, SysErrorMessage(code));
+}
+
+// Calls `get(buffer, size)`, which answers like GetCurrentDirectoryA and GetFullPathNameA: the
+// length of the text when it fitted, else the size it needs (its NUL included), 0 on failure.
+template <typename TGet> bool GrowingCall(TGet get, AnsiString &result) {
+    std::vector<char> buffer(MAX_PATH);
+    for (;;) {
+        const DWORD n = get(buffer.data(), static_cast<DWORD>(buffer.size()));
+        if (n == 0)
+            return false;
+        if (n < buffer.size()) {
+            result.assign(buffer.data(), n);
+            return true;
+        }
+        buffer.resize(n);
+    }
+}
+
+DWORD Attributes(const AnsiString &path) {
+    return ::GetFileAttributesA(path.c_str());
+}
+
+} // namespace
+
+AnsiString SysErrorMessage(unsigned code) {
+    // The system's text in its default language, into the 256 bytes the error display was made
+    // for; a text that does not fit, or a code without text, gives an empty message.
+    char buffer[256] = {};
+    const DWORD n =
+        ::FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code,
+                         MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT), buffer, sizeof buffer, nullptr);
+    return TrimSysErrorText(AnsiString(buffer, n));
+}
+
+AnsiString GetCurrentDir() {
+    AnsiString dir;
+    if (!GrowingCall([](char *b, DWORD n) { return ::GetCurrentDirectoryA(n, b); }, dir))
+        RaiseLastOSError();
+    return dir;
+}
+
+void ChDir(const AnsiString &path) {
+    // The system's own code goes into the error: 2, 3 and 5 are the causes the table names.
+    if (!::SetCurrentDirectoryA(path.c_str()))
+        throw EInOutError(static_cast<int>(::GetLastError()));
+}
+
+AnsiString ExeFileName() {
+    // GetModuleFileNameA cuts the name to the buffer and gives its size back when it did.
+    std::vector<char> buffer(MAX_PATH);
+    for (;;) {
+        const DWORD n =
+            ::GetModuleFileNameA(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
+        if (n == 0)
+            RaiseLastOSError();
+        if (n < buffer.size())
+            return AnsiString(buffer.data(), n);
+        buffer.resize(buffer.size() * 2);
+    }
+}
+
+AnsiString ExpandFileName(const AnsiString &path) {
+    AnsiString full;
+    if (path.empty() ||
+        !GrowingCall(
+            [&](char *b, DWORD n) { return ::GetFullPathNameA(path.c_str(), n, b, nullptr); },
+            full))
+        return AnsiString();
+    return full;
+}
+
+bool FileExists(const AnsiString &path) {
+    const DWORD attributes = Attributes(path);
+    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+bool DirectoryExists(const AnsiString &path) {
+    const DWORD attributes = Attributes(path);
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}

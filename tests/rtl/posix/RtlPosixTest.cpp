@@ -1,0 +1,269 @@
+// The POSIX side of the runtime library against the real file system: the text conventions,
+// directory changes and their error codes, the executable's path, path expansion, file checks,
+// the system's error texts, and writes that a full disk stops short.
+#include "common/Directories.h"
+#include "common/TestFiles.h"
+#include "rtl/Classes.h"
+#include "rtl/SysUtils.h"
+#include "rtl/posix/Files.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <functional>
+
+extern char **environ;
+
+namespace {
+
+AnsiString RealPath(const AnsiString &path) {
+    return std::filesystem::canonical(path).string();
+}
+
+TEST(Platform, LinuxConventions) {
+    EXPECT_EQ(SystemCodePageKind(), TCodePageKind::Utf8);
+    EXPECT_EQ(PathDelimiters(), "/");
+    EXPECT_EQ(PathDelim(), '/');
+    EXPECT_EQ(LineBreak(), "\n");
+    // The defaults follow the platform.
+    EXPECT_EQ(ChangeFileExt("/a.b/c", ".ini"), "/a.b/c.ini");
+    EXPECT_EQ(LowerAscii("\xC3\x84Q"), "\xC3\x84q");
+}
+
+TEST(Directories, ErrnoMapsToIoCodes) {
+    struct Case {
+        int err;
+        int code;
+    };
+    const Case cases[] = {{ENOENT, 2},
+                          {ENOTDIR, 3},
+                          {EMFILE, 4},
+                          {EACCES, 5},
+                          {EPERM, 5},
+                          {ELOOP, ELOOP},
+                          {ENAMETOOLONG, ENAMETOOLONG},
+                          {EIO, EIO}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.err);
+        EXPECT_EQ(MapDirectoryErrno(c.err), c.code);
+    }
+}
+
+TEST(Directories, ChDirChangesTheProcessDirectory) {
+    CwdGuard guard;
+    TempDir dir;
+    ::mkdir((dir / "sub dir").c_str(), 0755);
+    ChDir(dir / "sub dir");
+    EXPECT_EQ(GetCurrentDir(), RealPath(dir / "sub dir"));
+    ChDir("..");
+    EXPECT_EQ(GetCurrentDir(), RealPath(dir.Path()));
+}
+
+// Each refusal raises the code's message and leaves the directory where it was.
+TEST(Directories, ChDirFailuresKeepTheDirectory) {
+    CwdGuard guard;
+    TempDir dir;
+    WriteFile(dir / "file.txt", "x");
+    ::symlink((dir / "loop2").c_str(), (dir / "loop1").c_str());
+    ::symlink((dir / "loop1").c_str(), (dir / "loop2").c_str());
+    ::mkdir((dir / "start").c_str(), 0755);
+    ChDir(dir / "start");
+    ExpectChDirRefused({
+        {dir / "missing", 2, "ファイルが見つかりません"},
+        {"", 2, "ファイルが見つかりません"},
+        {dir / "file.txt", 3, "不正なファイル名です"},
+        {dir / "file.txt/below", 3, "不正なファイル名です"},
+        {dir / "loop1", ELOOP, Format("I/O エラー (%d)", ELOOP)},
+    });
+}
+
+TEST(Directories, GetCurrentDirOfAnyLength) {
+    CwdGuard guard;
+    TempDir dir;
+    AnsiString deep = dir.Path();
+    const AnsiString part(60, 'd');
+    for (int i = 0; i < 20; ++i) {
+        deep += "/" + part;
+        ASSERT_EQ(::mkdir(deep.c_str(), 0755), 0);
+    }
+    ChDir(deep);
+    const AnsiString cwd = GetCurrentDir();
+    EXPECT_GT(cwd.size(), 1200u);
+    EXPECT_EQ(cwd, RealPath(deep));
+}
+
+TEST(ExecutablePath, NamesThisTestProgram) {
+    const AnsiString exe = ExeFileName();
+    ASSERT_FALSE(exe.empty());
+    EXPECT_EQ(exe[0], '/');
+    EXPECT_TRUE(FileExists(exe));
+    EXPECT_EQ(exe, RealPath(exe)); // links resolved
+    EXPECT_EQ(exe.substr(exe.rfind('/') + 1), "rtl_posix_test");
+    EXPECT_EQ(ExeFolder(), exe.substr(0, exe.rfind('/') + 1));
+    EXPECT_TRUE(DirectoryExists(ExeFolder()));
+}
+
+// Starts the program `exe`, does `meanwhile` while it waits, then has it tell its name.
+std::string NameToldAfter(const std::string &exe, const std::function<void()> &meanwhile) {
+    int in[2];
+    int out[2];
+    if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0)
+        return "pipe failed";
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, in[0], 0);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    std::string arg0 = exe;
+    char *argv[] = {arg0.data(), nullptr};
+    pid_t pid = 0;
+    // The call returns once the program runs, so its file can go at once.
+    const int spawned = ::posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(in[0]);
+    ::close(out[1]);
+    if (spawned == 0)
+        meanwhile();
+    (void)!::write(in[1], "\n", 1);
+    ::close(in[1]);
+    std::string told;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) > 0;)
+        told.append(buffer, static_cast<std::size_t>(n));
+    ::close(out[0]);
+    if (spawned != 0)
+        return std::string("spawn failed: ") + std::strerror(spawned);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    while (!told.empty() && told.back() == '\n')
+        told.pop_back();
+    return told;
+}
+
+// A program deleted or replaced while it runs (a package upgrade, a rebuild) still names the
+// place it was started from, where its settings are; a program really named "... (deleted)"
+// keeps that name.
+TEST(ExecutablePath, ADeletedOrReplacedProgramKeepsItsName) {
+    TempDir dir;
+    const std::string probe = EXE_NAME_PROBE;
+    struct Case {
+        const char *what;
+        std::string name;
+        std::function<void(const std::string &exe)> meanwhile;
+    };
+    const Case cases[] = {
+        {"left alone", "quellun", [](const std::string &) {}},
+        {"deleted", "quellun", [](const std::string &exe) { std::filesystem::remove(exe); }},
+        {"replaced by a new file", "quellun",
+         [&dir](const std::string &exe) {
+             WriteFile(dir / "new", "#!/bin/sh\n");
+             std::filesystem::rename(dir / "new", exe);
+         }},
+        {"named so", "quellun (deleted)", [](const std::string &) {}},
+        {"named so and deleted", "quellun (deleted)",
+         [](const std::string &exe) { std::filesystem::remove(exe); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string exe = dir / c.name;
+        std::filesystem::copy_file(probe, exe, std::filesystem::copy_options::overwrite_existing);
+        EXPECT_EQ(NameToldAfter(exe, [&] { c.meanwhile(exe); }), exe);
+        std::filesystem::remove(exe);
+    }
+}
+
+TEST(Expansion, ExpandFileNameFromIsTextual) {
+    struct Case {
+        AnsiString path;
+        AnsiString base;
+        AnsiString expected;
+    };
+    const Case cases[] = {
+        {"x", "/home/u", "/home/u/x"},
+        {"./x/./y", "/home/u", "/home/u/x/y"},
+        {"../x", "/home/u", "/home/x"},
+        {"../../../..", "/home/u", "/"},
+        {"a//b///c/", "/base", "/base/a/b/c"},
+        {"/abs/./p/../q", "/ignored", "/abs/q"},
+        {"/", "/base", "/"},
+        {"//", "/base", "/"},
+        {".", "/base/dir/", "/base/dir"},
+        {"..", "/base", "/"},
+        {"dir/", "/", "/dir"},
+        {"表/ソ.txt", "/日本", "/日本/表/ソ.txt"},
+        {"a/..b/c..", "/", "/a/..b/c.."},
+        {"", "/base", ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.path + " in " + c.base);
+        EXPECT_EQ(ExpandFileNameFrom(c.path, c.base), c.expected);
+    }
+}
+
+TEST(Expansion, ExpandFileNameUsesTheCurrentDirectoryAndKeepsLinks) {
+    CwdGuard guard;
+    TempDir dir;
+    ::mkdir((dir / "real").c_str(), 0755);
+    ::mkdir((dir / "real/inner").c_str(), 0755);
+    ::symlink((dir / "real/inner").c_str(), (dir / "link").c_str());
+    ChDir(dir.Path());
+    const AnsiString cwd = GetCurrentDir();
+    EXPECT_EQ(ExpandFileName("a/b"), cwd + "/a/b");
+    EXPECT_EQ(ExpandFileName("."), cwd);
+    // "link/.." is the folder holding the link, not the parent of the link's target.
+    EXPECT_EQ(ExpandFileName("link/../x"), cwd + "/x");
+    EXPECT_EQ(ExpandFileName("/p/../q/"), "/q");
+}
+
+TEST(FileChecks, FilesFoldersLinksAndMissingNames) {
+    TempDir dir;
+    WriteFile(dir / "file", "");
+    ::mkdir((dir / "folder").c_str(), 0755);
+    ::symlink((dir / "file").c_str(), (dir / "to-file").c_str());
+    ::symlink((dir / "folder").c_str(), (dir / "to-folder").c_str());
+    ::symlink((dir / "nothing").c_str(), (dir / "dangling").c_str());
+    struct Case {
+        AnsiString name;
+        bool file;
+        bool folder;
+    };
+    const Case cases[] = {
+        {"file", true, false},      {"folder", false, true},    {"to-file", true, false},
+        {"to-folder", false, true}, {"dangling", false, false}, {"missing", false, false},
+        {"file/", false, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(FileExists(dir / c.name), c.file);
+        EXPECT_EQ(DirectoryExists(dir / c.name), c.folder);
+    }
+}
+
+TEST(SysErrorMessage, SystemTextWithoutTrailingDotOrBlanks) {
+    EXPECT_EQ(SysErrorMessage(ENOENT), "No such file or directory");
+    for (int code = 1; code < 140; ++code) {
+        SCOPED_TRACE(code);
+        const AnsiString text = SysErrorMessage(static_cast<unsigned>(code));
+        ASSERT_FALSE(text.empty());
+        EXPECT_NE(text.back(), '.');
+        EXPECT_GT(static_cast<unsigned char>(text.back()), 0x20);
+        EXPECT_EQ(AnsiString(std::strerror(code)).rfind(text, 0), 0u);
+    }
+}
+
+// /dev/full opens fine and refuses every byte as a full disk does: a list stops short too.
+TEST(ListFiles, SaveStoppingShortRaisesWriteError) {
+    TStringList list;
+    list.Add("keep");
+    EXPECT_THROW(list.SaveToFile("/dev/full"), EWriteError);
+}
+
+} // namespace

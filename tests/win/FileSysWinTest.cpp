@@ -1,0 +1,151 @@
+// Whole files replaced safely on Windows, under wine against real files: the new text goes to a
+// file beside the old one and is renamed over it with MoveFileExA; a failure leaves the old file
+// byte for byte and nothing beside it.
+#include "common/TestFiles.h"
+#include "rtl/FileStreams.h"
+#include "rtl/FileSys.h"
+#include "rtl/SysUtils.h"
+#include "rtl/win32/UniqueHandle.h"
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <set>
+
+namespace {
+
+const AnsiString Hyo = "\x95\x5C"; // 表: second byte "\"
+const AnsiString So = "\x83\x5C";  // ソ: second byte "\"
+
+// The names in a folder, as the system's ANSI search gives them.
+std::set<AnsiString> Names(const AnsiString &folder) {
+    std::set<AnsiString> names;
+    WIN32_FIND_DATAA data;
+    const HANDLE find = ::FindFirstFileA((folder + "\\*").c_str(), &data);
+    if (find == INVALID_HANDLE_VALUE)
+        return names;
+    do {
+        const AnsiString name = data.cFileName;
+        if (name != "." && name != "..")
+            names.insert(name);
+    } while (::FindNextFileA(find, &data));
+    ::FindClose(find);
+    return names;
+}
+
+DWORD Attributes(const AnsiString &path) {
+    return ::GetFileAttributesA(path.c_str());
+}
+
+TEST(SafeWrite, ReplacesWholeAndLeavesNothingBeside) {
+    TempDir dir;
+    const AnsiString path = dir / "cmdList.ini";
+    WriteFileBytes(path, "old\r\n");
+    WriteFileBytes(path, "new\r\ntext\r\n");
+    EXPECT_EQ(ReadFileBytes(path), "new\r\ntext\r\n");
+    WriteFileBytes(path, "");
+    EXPECT_EQ(ReadFileBytes(path), "");
+    EXPECT_EQ(Names(dir.Path()), std::set<AnsiString>{"cmdList.ini"});
+}
+
+TEST(SafeWrite, AFailedWriteLeavesTheOldFileByteForByte) {
+    TempDir dir;
+    const AnsiString path = dir / "quellun.ini";
+    const AnsiString old(20000, 'o');
+    WriteFileBytes(path, old);
+    std::size_t done = 0;
+    SetFileWriteFuncForTesting([&done](std::intptr_t handle, const char *data, std::size_t size,
+                                       std::size_t &written) {
+        if (done >= 5000)
+            return static_cast<int>(ERROR_DISK_FULL);
+        const int result = FileSys::Write(handle, data, std::min<std::size_t>(size, 5000), written);
+        done += written;
+        return result;
+    });
+    try {
+        WriteFileBytes(path, AnsiString(50000, 'n'));
+        ADD_FAILURE() << "no error";
+    } catch (const EWriteError &e) {
+        EXPECT_EQ(e.ErrorCode, static_cast<unsigned>(ERROR_DISK_FULL));
+    }
+    SetFileWriteFuncForTesting(nullptr);
+    EXPECT_TRUE(ReadFileBytes(path) == old);
+    EXPECT_EQ(Names(dir.Path()), std::set<AnsiString>{"quellun.ini"});
+}
+
+// A file another program holds without sharing is refused as opening it would be; a folder of
+// that name too. Each stays as it was. (A read-only file is refused the same way on Windows;
+// wine lets root write it, and the tests run as root in CI.)
+TEST(SafeWrite, FilesThatMayNotBeWrittenAreRefused) {
+    TempDir dir;
+    const AnsiString held = dir / "held.ini";
+    WriteFileBytes(held, "kept");
+    UniqueHandle holder(::CreateFileA(held.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr));
+    ASSERT_TRUE(holder.Valid());
+    ASSERT_TRUE(::CreateDirectoryA((dir / "folder.ini").c_str(), nullptr));
+
+    for (const AnsiString &path : {held, dir / "folder.ini"}) {
+        SCOPED_TRACE(path);
+        try {
+            WriteFileBytes(path, "new");
+            ADD_FAILURE() << "no error";
+        } catch (const EFCreateError &e) {
+            EXPECT_EQ(e.Message(), "ファイル " + path + " を作成できません");
+            EXPECT_NE(e.ErrorCode, 0u);
+        }
+    }
+    holder.Reset();
+    EXPECT_EQ(ReadFileBytes(held), "kept");
+    EXPECT_TRUE(DirectoryExists(dir / "folder.ini"));
+    EXPECT_EQ(Names(dir.Path()), (std::set<AnsiString>{"folder.ini", "held.ini"}));
+}
+
+// The marks a user gave the file stay on the file that replaces it.
+TEST(SafeWrite, AHiddenFileStaysHidden) {
+    TempDir dir;
+    const AnsiString path = dir / "quellun.ini";
+    WriteFileBytes(path, "old");
+    ASSERT_TRUE(::SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_HIDDEN));
+    WriteFileBytes(path, "new");
+    EXPECT_EQ(ReadFileBytes(path), "new");
+    EXPECT_TRUE(Attributes(path) & FILE_ATTRIBUTE_HIDDEN);
+}
+
+// The file beside is made in the right folder however the names' second bytes fall, and with a
+// name short enough for the system's limit.
+TEST(SafeWrite, DoubleByteFoldersAndLongNames) {
+    TempDir dir;
+    const AnsiString folder = dir / Hyo;
+    ASSERT_TRUE(::CreateDirectoryA(folder.c_str(), nullptr));
+    const AnsiString path = folder + "\\" + So + ".ini";
+    WriteFileBytes(path, "one");
+    WriteFileBytes(path, "two");
+    EXPECT_EQ(ReadFileBytes(path), "two");
+    EXPECT_EQ(Names(folder), std::set<AnsiString>{So + ".ini"});
+
+    // A path of MAX_PATH - 2 bytes whose name is double-byte characters: the name beside it is
+    // shortened by whole characters to fit the limit. (Each character is three bytes in the
+    // UTF-8 name wine gives the Linux file system, whose limit of 255 bytes a name must keep.)
+    AnsiString name;
+    for (int i = 0; i < 60; ++i)
+        name += So;
+    name += ".ini";
+    const AnsiString deep =
+        folder + "\\" + AnsiString(MAX_PATH - 4 - folder.size() - name.size(), 'd');
+    ASSERT_TRUE(::CreateDirectoryA(deep.c_str(), nullptr)) << ::GetLastError();
+    const AnsiString longPath = deep + "\\" + name;
+    ASSERT_EQ(longPath.size(), static_cast<std::size_t>(MAX_PATH - 2));
+    WriteFileBytes(longPath, "long one");
+    WriteFileBytes(longPath, "long two");
+    EXPECT_EQ(ReadFileBytes(longPath), "long two");
+    EXPECT_EQ(Names(deep), std::set<AnsiString>{name});
+}
+
+// A device is written where it stands: NUL takes everything.
+TEST(SafeWrite, ADeviceIsWrittenInPlace) {
+    EXPECT_NO_THROW(WriteFileBytes("NUL", "discarded"));
+}
+
+} // namespace
