@@ -1,0 +1,283 @@
+// The runner on Windows: CreateProcessA on three anonymous pipes, the child in a job object so
+// that it can be ended with everything it started, a reader thread per output pipe that drains
+// it as data arrives, and a wait that wakes for the child's end and for the window's messages.
+#include "console/ConsoleReDirect.h"
+
+#include "console/ConsoleReDirectText.h"
+#include "rtl/SysUtils.h"
+#include "rtl/win32/UniqueHandle.h"
+
+#include <windows.h>
+
+#include <atomic>
+#include <mutex>
+#include <vector>
+
+namespace {
+
+// Longest time between two looks at what the readers took in; the wait returns at once for a
+// message of the window or the child's end.
+constexpr DWORD kWaitSliceMs = 500;
+// Size of one read of a reader thread. Any size will do (zero bytes are removed, nothing is cut
+// at them); a large one takes a fast writer's output in few calls.
+constexpr DWORD kReadSize = 64 * 1024;
+
+[[noreturn]] void RaiseOSError(DWORD code) {
+    throw EOSError(code, SysErrorMessage(code));
+}
+
+[[noreturn]] void RaiseLastOSError() {
+    RaiseOSError(::GetLastError());
+}
+
+struct TPipe {
+    UniqueHandle Read;
+    UniqueHandle Write;
+};
+
+// A new anonymous pipe whose end for the child (`childReads`: the read end) is replaced by an
+// inheritable copy of itself; the runner's end stays non-inheritable, so that no child ever
+// holds it.
+TPipe MakePipe(bool childReads) {
+    TPipe pipe;
+    if (!::CreatePipe(pipe.Read.Receive(), pipe.Write.Receive(), nullptr, 0))
+        RaiseLastOSError();
+    UniqueHandle &childEnd = childReads ? pipe.Read : pipe.Write;
+    const HANDLE self = ::GetCurrentProcess();
+    HANDLE copy = nullptr;
+    // The source is closed by this call whatever it answers, so it is given up first.
+    if (!::DuplicateHandle(self, childEnd.Release(), self, &copy, 0, TRUE,
+                           DUPLICATE_CLOSE_SOURCE | DUPLICATE_SAME_ACCESS))
+        RaiseLastOSError();
+    childEnd.Reset(copy);
+    return pipe;
+}
+
+// Drains one pipe on a thread of its own, as fast as the child writes, so that the child never
+// waits on a full pipe; what it has read waits here until the run takes it, on its own thread.
+// The run is not woken for each piece: with the pipe drained here, nothing is gained by taking
+// output earlier, and a child writing line by line would otherwise wake it for every line.
+class TPipeReader {
+public:
+    explicit TPipeReader(HANDLE pipe) : FPipe(pipe) {
+        FThread.Reset(::CreateThread(nullptr, 0, &ThreadMain, this, 0, nullptr));
+        if (!FThread.Valid())
+            RaiseLastOSError();
+    }
+    ~TPipeReader() { Stop(); }
+    TPipeReader(const TPipeReader &) = delete;
+    TPipeReader &operator=(const TPipeReader &) = delete;
+
+    // Appends what has been read so far to `text`, zero bytes removed.
+    void TakeInto(AnsiString &text) {
+        const std::lock_guard<std::mutex> lock(FLock);
+        const std::size_t before = text.size();
+        text += FPending;
+        FPending.clear();
+        RemoveZeroBytesFrom(text, before);
+    }
+
+    // Ends the thread; a read it waits in is cancelled. Whatever the pipe still holds stays
+    // there, for the run to take itself.
+    void Stop() {
+        if (!FThread.Valid())
+            return;
+        FStop = true;
+        // The thread may be just about to start a read when the first cancel comes; the next
+        // one reaches it there.
+        do
+            ::CancelSynchronousIo(FThread.Get());
+        while (::WaitForSingleObject(FThread.Get(), 1) == WAIT_TIMEOUT);
+        FThread.Reset();
+    }
+
+private:
+    static DWORD WINAPI ThreadMain(void *self) {
+        static_cast<TPipeReader *>(self)->Run();
+        return 0;
+    }
+
+    void Run() {
+        std::vector<char> buffer(kReadSize);
+        while (!FStop) {
+            DWORD got = 0;
+            // Fails once every writer has gone (the child and what it started) or when the
+            // read is cancelled.
+            if (!::ReadFile(FPipe, buffer.data(), kReadSize, &got, nullptr))
+                break;
+            if (got == 0)
+                continue;
+            const std::lock_guard<std::mutex> lock(FLock);
+            FPending.append(buffer.data(), got);
+        }
+    }
+
+    HANDLE FPipe;
+    UniqueHandle FThread;
+    std::atomic<bool> FStop{false};
+    std::mutex FLock;
+    AnsiString FPending;
+};
+
+// The child and everything it starts, in a job object. A run that ends because the child has
+// ended leaves alone what the child started in the background (as a shell does); a run that is
+// cancelled, or left by an exception, ends them all. The job also ends them when this program
+// goes away without a word (it is killed), as the system then closes the job's handle.
+class TChildJob {
+public:
+    TChildJob() {
+        FJob.Reset(::CreateJobObjectA(nullptr, nullptr));
+        if (FJob.Valid())
+            SetKillOnClose(true);
+    }
+    ~TChildJob() {
+        // A run left before its child ended ends it with everything it started, and waits for
+        // the child, so that nothing it held stays behind.
+        if (!FLetLive && FProcess) {
+            EndAll();
+            ::WaitForSingleObject(FProcess, INFINITE);
+        }
+    }
+    TChildJob(const TChildJob &) = delete;
+    TChildJob &operator=(const TChildJob &) = delete;
+
+    // Puts the suspended child into the job before it can start anything. A system that gives
+    // no job, or refuses this one (a program already in a job that allows none inside it), still
+    // runs the child; only the child itself can then be ended.
+    void Adopt(HANDLE process) {
+        FProcess = process;
+        if (FJob.Valid() && !::AssignProcessToJobObject(FJob.Get(), process))
+            FJob.Reset();
+    }
+
+    // Ends the child and everything it started, at once.
+    void EndAll() {
+        if (FJob.Valid())
+            ::TerminateJobObject(FJob.Get(), 1);
+        else
+            ::TerminateProcess(FProcess, 1);
+    }
+
+    // The child has ended by itself: what it left running in the background goes on.
+    void LetLive() {
+        if (FJob.Valid())
+            SetKillOnClose(false);
+        FLetLive = true;
+    }
+
+private:
+    void SetKillOnClose(bool kill) {
+        JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+        limits.BasicLimitInformation.LimitFlags = kill ? JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE : 0;
+        ::SetInformationJobObject(FJob.Get(), JobObjectExtendedLimitInformation, &limits,
+                                  sizeof limits);
+    }
+
+    UniqueHandle FJob;
+    HANDLE FProcess = nullptr; // owned by the run
+    bool FLetLive = false;
+};
+
+// What the pipe holds at this look, read whole; what a background program writes afterwards is
+// not waited for.
+void TakeWaiting(HANDLE pipe, AnsiString &text) {
+    DWORD waiting = 0;
+    if (!::PeekNamedPipe(pipe, nullptr, 0, nullptr, &waiting, nullptr))
+        return;
+    const std::size_t before = text.size();
+    text.resize(before + waiting);
+    std::size_t taken = 0;
+    while (taken < waiting) {
+        DWORD got = 0;
+        if (!::ReadFile(pipe, text.data() + before + taken, waiting - static_cast<DWORD>(taken),
+                        &got, nullptr) ||
+            got == 0)
+            break;
+        taken += got;
+    }
+    text.resize(before + taken);
+    RemoveZeroBytesFrom(text, before);
+}
+
+} // namespace
+
+void RunRedirected(const AnsiString &commandLine, AnsiString &output, AnsiString &error,
+                   const TMessagePump &pump) {
+    output.clear();
+    error.clear();
+
+    TPipe outputPipe = MakePipe(false);
+    TPipe inputPipe = MakePipe(true);
+    TPipe errorPipe = MakePipe(false);
+
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES | STARTF_USESHOWWINDOW;
+    startup.wShowWindow = SW_MINIMIZE;
+    startup.hStdInput = inputPipe.Read.Get();
+    startup.hStdOutput = outputPipe.Write.Get();
+    startup.hStdError = errorPipe.Write.Get();
+
+    // The child starts suspended, so that it is in the job before it can start anything.
+    AnsiString line = commandLine;
+    PROCESS_INFORMATION started{};
+    if (!::CreateProcessA(nullptr, line.data(), nullptr, nullptr, TRUE,
+                          NORMAL_PRIORITY_CLASS | CREATE_SUSPENDED, nullptr, nullptr, &startup,
+                          &started))
+        RaiseLastOSError();
+    const UniqueHandle process(started.hProcess);
+    UniqueHandle thread(started.hThread);
+    TChildJob job;
+    job.Adopt(process.Get());
+    if (::ResumeThread(thread.Get()) == static_cast<DWORD>(-1))
+        RaiseLastOSError();
+    thread.Reset();
+
+    // The child has its own copies now. Ours are closed at once: a run started from this run's
+    // message pump must not hand them on to its child; and as nothing is ever written to the
+    // child's input, closing that pipe's end at once gives a reader end-of-file instead of a
+    // wait that never ends.
+    outputPipe.Write.Reset();
+    errorPipe.Write.Reset();
+    inputPipe.Read.Reset();
+    inputPipe.Write.Reset();
+
+    TPipeReader outputReader(outputPipe.Read.Get());
+    TPipeReader errorReader(errorPipe.Read.Get());
+
+    const HANDLE child = process.Get();
+    bool cancelled = false;
+    for (;;) {
+        // The window's messages are served at once, not at the end of a slice.
+        if (::MsgWaitForMultipleObjects(1, &child, FALSE, kWaitSliceMs, QS_ALLINPUT) == WAIT_FAILED)
+            RaiseLastOSError();
+        // The end of the child decides, not the end of its pipes: a background program it
+        // started may hold them open long after it has gone.
+        const bool ended = ::WaitForSingleObject(child, 0) == WAIT_OBJECT_0;
+        if (ended) {
+            // Whatever the child wrote is in the readers or still in the pipes now.
+            outputReader.Stop();
+            errorReader.Stop();
+        }
+        if (pump)
+            pump();
+        outputReader.TakeInto(output);
+        if (ended)
+            TakeWaiting(outputPipe.Read.Get(), output);
+        if (pump)
+            pump();
+        errorReader.TakeInto(error);
+        if (ended)
+            TakeWaiting(errorPipe.Read.Get(), error);
+        if (ended)
+            break;
+        // The program is ending: a child that would outlive it is ended with everything it
+        // started, so that closing never waits for it.
+        if (!cancelled && RunCancelled()) {
+            job.EndAll();
+            cancelled = true;
+        }
+    }
+    if (!cancelled)
+        job.LetLive();
+}
