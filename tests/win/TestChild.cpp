@@ -8,6 +8,8 @@
 //   tree              starts "sleep" as a child of its own, says "pids SELF PARENT CHILD",
 //                     and waits for it
 //   background        the same, but ends at once and leaves its child holding the pipes
+//   args ...          writes each further argument on a line of its own, as the C runtime
+//                     split the command line
 #include <windows.h>
 // After windows.h, which it needs.
 #include <tlhelp32.h>
@@ -97,6 +99,9 @@ int main(int argc, char **argv) {
                                      std::to_string(child.dwProcessId) + "\r\n");
         if (mode == "tree")
             ::WaitForSingleObject(child.hProcess, INFINITE);
+    } else if (mode == "args") {
+        for (int i = 2; i < argc; ++i)
+            Write(STD_OUTPUT_HANDLE, std::string(argv[i]) + "\r\n");
     } else {
         return 2;
     }
