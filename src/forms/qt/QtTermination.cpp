@@ -52,9 +52,14 @@ void InstallTerminationRequest() {
     action.sa_handler = OnTerminationSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    // Ctrl+C in the terminal the program was started from closes it the same way.
-    for (int sig : {SIGTERM, SIGHUP, SIGINT})
+    // Ctrl+C in the terminal the program was started from closes it the same way. A signal the
+    // program was started ignoring stays ignored: `nohup` and a shell's background jobs ask so.
+    for (int sig : {SIGTERM, SIGHUP, SIGINT}) {
+        struct sigaction inherited = {};
+        if (sigaction(sig, nullptr, &inherited) == 0 && inherited.sa_handler == SIG_IGN)
+            continue;
         sigaction(sig, &action, nullptr);
+    }
 }
 
 } // namespace qtb
