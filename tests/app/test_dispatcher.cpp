@@ -4,6 +4,11 @@
 #include "console/ConsoleReDirect.h"
 #include "console/posix/Interpreter.h"
 
+#include <QDeadlineTimer>
+
+#include <cerrno>
+#include <csignal>
+
 namespace {
 
 std::string Prompt(const fs::path &dir) {
@@ -229,23 +234,33 @@ TEST_F(AppTest, ClosingDuringARunEndsTheChildAndTheRun) {
     bool asked = false;
     QTimer closer;
     QObject::connect(&closer, &QTimer::timeout, [&] {
-        if (asked)
+        // Once the program that escapes to a session of its own has been started.
+        if (asked || !fs::exists(startDir / "escaped.pid"))
             return;
         asked = true;
         static_cast<QWidget *>(frmMain->Handle())->close();
     });
-    closer.start(50);
-    // A child that would outlive the window: the close ends it, and the run finishes with what
-    // it had written (nothing), so the program can end.
-    TypeAndEnter("sleep 60; echo never");
+    closer.start(20);
+    // A child that would outlive the window, and a program it started in a session of its own:
+    // the close ends both, and the run finishes with what it had written (nothing), so the
+    // program can end.
+    const std::string line = "setsid sleep 1000 & echo $! > escaped.pid; sleep 60; echo never";
+    TypeAndEnter(QString::fromStdString(line));
     ASSERT_TRUE(asked);
     EXPECT_TRUE(fs::exists(settingsFile));
     EXPECT_FALSE(frmMain->Visible());
     EXPECT_TRUE(Application->Terminated());
     const std::string view = frmMain->MemoConsole->Text();
-    const std::string tail = "sleep 60; echo never\n\n\n" + Prompt(startDir) + "\n";
+    const std::string tail = line + "\n\n\n" + Prompt(startDir) + "\n";
     ASSERT_GE(view.size(), tail.size());
     EXPECT_EQ(view.substr(view.size() - tail.size()), tail);
+
+    const pid_t escaped = std::stoi(ReadFile(startDir / "escaped.pid"));
+    QDeadlineTimer deadline(5000);
+    while (!(::kill(escaped, 0) == -1 && errno == ESRCH) && !deadline.hasExpired())
+        QTest::qWait(10);
+    EXPECT_TRUE(::kill(escaped, 0) == -1 && errno == ESRCH) << "the escaped program is still there";
+    ::kill(escaped, SIGKILL);
 }
 
 TEST_F(AppTest, ALargeOutputArrivesWholeWhileTheWindowKeepsRepainting) {

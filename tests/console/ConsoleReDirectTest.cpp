@@ -37,10 +37,31 @@ int CountOpenDescriptors() {
     return count;
 }
 
-// True when this process has no child at all, running or unreaped.
+// True when this process has no child at all, running or unreaped. A process that came to this
+// one (it keeps what its runs leave behind) and was ended may not be reaped yet: it is given a
+// few seconds for that.
 bool NoChildLeft() {
-    errno = 0;
-    return ::waitpid(-1, nullptr, WNOHANG) == -1 && errno == ECHILD;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    for (;;) {
+        errno = 0;
+        if (::waitpid(-1, nullptr, WNOHANG) == -1 && errno == ECHILD)
+            return true;
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
+// True once the process is gone: ended and reaped (by this process, which keeps what its runs
+// leave behind, or by init), within a few seconds.
+bool GoneSoon(pid_t pid) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!(::kill(pid, 0) == -1 && errno == ESRCH)) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
 }
 
 AnsiString Seq(int from, int to) {
@@ -327,6 +348,52 @@ TEST_P(TRunRedirected, CancellationEndsTheChildAndWhatItStartedAndKeepsTheOutput
         EXPECT_EQ(CountOpenDescriptors(), before);
         EXPECT_TRUE(NoChildLeft());
     }
+}
+
+TEST_P(TRunRedirected, CancellationEndsEveryDescendantWhateverItsSessionOrParent) {
+    struct TCancelCase {
+        const char *Name;
+        const char *CommandLine;
+    };
+    // A program in a session of its own escapes the group; one whose parent ended before the
+    // cancellation has come to this process. Each prints its number, then the child waits.
+    const TCancelCase cases[] = {
+        {"own session, under the child", "setsid sleep 1000 & echo $!; sleep 1000"},
+        {"own session, parent gone", "(setsid sleep 1000 & echo $!); sleep 1000"},
+        {"started by setsid -f", "setsid -f sh -c 'echo $$; exec sleep 1000'; sleep 1000"},
+    };
+    for (const TCancelCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        bool cancel = false;
+        SetRunCancellation([&] { return cancel; });
+        AnsiString output, error;
+        RunRedirected(c.CommandLine, output, error, [&] {
+            if (FirstNumberLine(output) > 0)
+                cancel = true;
+        });
+        SetRunCancellation({});
+        const pid_t escaped = FirstNumberLine(output);
+        ASSERT_GT(escaped, 0) << output.substr(0, 200);
+        EXPECT_TRUE(GoneSoon(escaped));
+        ::kill(escaped, SIGKILL); // when it was not ended, so that it does not stay behind
+        EXPECT_TRUE(NoChildLeft());
+    }
+}
+
+TEST_P(TRunRedirected, WhatAnEarlierRunLeftIsNotEndedByALaterCancellation) {
+    // A program started in the background by a run that ended normally is the user's: it stays
+    // when a later run is cancelled (the program closing while that run goes on).
+    AnsiString output, error;
+    RunRedirected("setsid sleep 1000 & echo $!", output, error, {});
+    const pid_t left = FirstNumberLine(output);
+    ASSERT_GT(left, 0);
+    SetRunCancellation([] { return true; });
+    RunRedirected("sleep 1000", output, error, {});
+    SetRunCancellation({});
+    EXPECT_EQ(::kill(left, 0), 0);
+    ::kill(left, SIGKILL);
+    EXPECT_TRUE(GoneSoon(left));
+    EXPECT_TRUE(NoChildLeft());
 }
 
 TEST_P(TRunRedirected, ChildGetsDefaultSignalHandlingEvenWhenTheCallerIgnoresSigpipe) {

@@ -84,12 +84,14 @@ activate() {
   xdotool windowactivate --sync "$win" 2>/dev/null || xdotool windowfocus --sync "$win"
 }
 
-# Copies the program into a fresh folder and starts it there; $work/app/ is its folder.
+# Copies the program into a fresh folder and starts it there; $work/app/ is its folder. The
+# command in the array `launcher` (empty by default) starts it.
+launcher=()
 start_program() {
   local exe="$1"; shift
   mkdir -p "$work/app"
   cp "$exe" "$work/app/quellun"
-  "$work/app/quellun" "$@" >"$work/app.log" 2>&1 &
+  "${launcher[@]}" "$work/app/quellun" "$@" >"$work/app.log" 2>&1 &
   app_pid=$!
   pids_to_kill+=($app_pid)
   wait_for 20 found '^Quellun$' || fail "the window did not appear"

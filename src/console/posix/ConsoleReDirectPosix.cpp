@@ -1,8 +1,10 @@
 // The runner on POSIX systems: `/bin/sh -c LINE` on three pipes, started with posix_spawn in a
 // process group of its own, watched through a pidfd, its output drained into the caller's texts.
+// A cancelled run ends everything it started (Descendants.h).
 #include "console/ConsoleReDirect.h"
 
 #include "ChildWatch.h"
+#include "Descendants.h"
 #include "Interpreter.h"
 #include "console/ConsoleReDirectText.h"
 #include "rtl/SysUtils.h"
@@ -23,6 +25,8 @@
 #include <chrono>
 #include <cstddef>
 #include <string>
+#include <utility>
+#include <vector>
 
 #ifndef SYS_pidfd_open
 #define SYS_pidfd_open 434
@@ -206,15 +210,17 @@ pid_t StartChild(const AnsiString &interpreter, const AnsiString &commandLine, i
 
 // The started child, reaped exactly once. A run that is left by an exception (thrown by the
 // message pump, or memory running out) cannot hand over the output any more: the child and
-// everything in its group are ended and reaped rather than left behind as a zombie.
+// everything it started are ended and reaped rather than left behind.
 class TChild {
 public:
-    explicit TChild(pid_t pid) : FPid(pid) {}
+    // `childrenBefore`: the children this process had before this one was started.
+    TChild(pid_t pid, std::vector<TProcessId> childrenBefore, TRunChildEntry &entry)
+        : FPid(pid), FChildrenBefore(std::move(childrenBefore)), FEntry(entry) {}
     ~TChild() {
         if (FReaped)
             return;
         if (!TryReap()) {
-            ::killpg(FPid, SIGKILL);
+            SignalAll(SIGKILL);
             Reap();
         }
     }
@@ -231,7 +237,7 @@ public:
         int status = 0;
         const pid_t r = ::waitpid(FPid, &status, WNOHANG);
         if (r == FPid || (r < 0 && errno == ECHILD))
-            FReaped = true;
+            Reaped();
         return FReaped;
     }
 
@@ -242,11 +248,27 @@ public:
         int status = 0;
         while (::waitpid(FPid, &status, 0) < 0 && errno == EINTR) {
         }
-        FReaped = true;
+        Reaped();
+    }
+
+    // Sends `sig` to the child's process group (while the child is not reaped, its number
+    // cannot have been given to another group) and to every other process of the run, in
+    // whatever group or session it is.
+    void SignalAll(int sig) {
+        if (!FReaped)
+            ::killpg(FPid, sig);
+        SignalRunDescendants(FPid, FChildrenBefore, sig);
     }
 
 private:
+    void Reaped() {
+        FReaped = true;
+        FEntry.Release();
+    }
+
     pid_t FPid;
+    std::vector<TProcessId> FChildrenBefore;
+    TRunChildEntry &FEntry;
     bool FReaped = false;
 };
 
@@ -386,8 +408,14 @@ void RunRedirected(const AnsiString &commandLine, AnsiString &output, AnsiString
     TPipe inputPipe = MakePipe();
     TPipe errorPipe = MakePipe();
 
+    // Everything the run starts stays within the program's reach.
+    KeepRunDescendants();
+    TRunChildEntry entry;
+    std::vector<TProcessId> childrenBefore = ChildrenOfThisProcess();
     TChild child(StartChild(InterpreterPath(), commandLine, inputPipe.Read.Get(),
-                            outputPipe.Write.Get(), errorPipe.Write.Get()));
+                            outputPipe.Write.Get(), errorPipe.Write.Get()),
+                 std::move(childrenBefore), entry);
+    entry.SetPid(child.Pid());
 
     // The child has its own copies now. Ours would keep the pipes open after it ended; and as
     // nothing is ever written to its input, closing that end at once gives a reader EOF
@@ -413,15 +441,15 @@ void RunRedirected(const AnsiString &commandLine, AnsiString &output, AnsiString
         // The program is ending: a child that would outlive it (one that never ends, or writes
         // for ever) is ended with everything it started, so that closing never waits for it.
         if (graceSlices < 0 && RunCancelled()) {
-            ::killpg(child.Pid(), SIGTERM);
+            child.SignalAll(SIGTERM);
             graceSlices = 2;
         } else if (graceSlices > 0 && --graceSlices == 0) {
-            ::killpg(child.Pid(), SIGKILL);
+            child.SignalAll(SIGKILL);
         }
     }
-    // What the child started in the background goes with it when the run was cancelled. The
-    // child is not reaped yet, so its group's number cannot have been given to another.
+    // What the child started in the background goes with it when the run was cancelled,
+    // including what was left to this process when the child ended.
     if (graceSlices >= 0)
-        ::killpg(child.Pid(), SIGKILL);
+        child.SignalAll(SIGKILL);
     child.Reap();
 }
