@@ -396,6 +396,16 @@ TEST_P(TRunRedirected, WhatAnEarlierRunLeftIsNotEndedByALaterCancellation) {
     EXPECT_TRUE(NoChildLeft());
 }
 
+TEST_P(TRunRedirected, AProgramLeftByARunIsReapedWhenItEnds) {
+    // It comes to this process when the run's child ends; when it ends itself, no zombie stays.
+    AnsiString output, error;
+    RunRedirected("sleep 0.3 & echo $!", output, error, {});
+    const pid_t left = FirstNumberLine(output);
+    ASSERT_GT(left, 0);
+    EXPECT_TRUE(GoneSoon(left));
+    EXPECT_TRUE(NoChildLeft());
+}
+
 TEST_P(TRunRedirected, ChildGetsDefaultSignalHandlingEvenWhenTheCallerIgnoresSigpipe) {
     struct sigaction ignore {};
     ignore.sa_handler = SIG_IGN;
