@@ -16,6 +16,15 @@ void TCoolBar::AddBand(TWinControl *control, int minHeight, int width) {
     AlignControls();
 }
 
+void TCoolBar::Notification(TComponent *AComponent, TOperation Operation) {
+    TWinControl::Notification(AComponent, Operation);
+    if (Operation != opRemove)
+        return;
+    for (TBand &band : FBands)
+        if (band.Control == AComponent)
+            band.Control = nullptr;
+}
+
 void TCoolBar::AlignControls() {
     if (FAligning)
         return;
@@ -25,16 +34,17 @@ void TCoolBar::AlignControls() {
     // band taking what is left of the bar's width.
     int x = 0;
     const int cw = ClientWidth();
+    // A band whose control has gone (or moved elsewhere) keeps its place, empty.
     for (std::size_t i = 0; i < FBands.size(); ++i) {
         TBand &band = FBands[i];
-        if (!band.Control || band.Control->Parent() != this)
-            continue;
         const bool last = i + 1 == FBands.size();
-        int bandWidth = last && cw > 0 ? std::max(cw - x, 0) : band.Width;
-        const int left = x + GripperWidth;
-        const int width = std::max(bandWidth - GripperWidth - 4, 0);
-        const int height = std::max(band.Control->Height(), band.MinHeight);
-        band.Control->SetBounds(left, 0, width, height);
+        const int bandWidth = last && cw > 0 ? std::max(cw - x, 0) : band.Width;
+        if (band.Control && band.Control->Parent() == this) {
+            const int left = x + GripperWidth;
+            const int width = std::max(bandWidth - GripperWidth - 4, 0);
+            const int height = std::max(band.Control->Height(), band.MinHeight);
+            band.Control->SetBounds(left, 0, width, height);
+        }
         x += bandWidth;
     }
     FAligning = false;

@@ -15,9 +15,13 @@ public:
     // high and `width` wide.
     void AddBand(TWinControl *control, int minHeight, int width);
     int BandCount() const { return static_cast<int>(FBands.size()); }
+    // The control a band holds; null once that control has gone.
+    TWinControl *BandControl(int index) const { return FBands[index].Control; }
 
     void AlignControls() override;
     bool CanFocus() const override { return false; }
+    // A band whose control goes away keeps its place, empty.
+    void Notification(TComponent *AComponent, TOperation Operation) override;
 
     // Left edge of a band's control: room for the band's gripper.
     static constexpr int GripperWidth = 9;

@@ -1,6 +1,7 @@
 // The rules of the forms layer that need no window: ownership and notices, the completion rule,
 // alignment, shortcut texts, the dialog filter and the application title.
 #include "forms/AutoComplete.h"
+#include "forms/ComCtrls.h"
 #include "forms/Dialogs.h"
 #include "forms/ExtCtrls.h"
 #include "forms/Forms.h"
@@ -193,6 +194,29 @@ TEST(Layout, AlignedPanelsAndClientAreaFollowTheParent) {
     // Anchored right: the distance to the right edge stays when the parent grows.
     right->SetBounds(right->Left(), 0, 121, 41);
     EXPECT_EQ(button->Left(), 121 - 8 - 65);
+}
+
+TEST(Layout, ACoolBarBandLetsGoOfItsControlWhenTheControlGoes) {
+    TForm form(nullptr);
+    form.SetBounds(0, 0, 600, 100);
+    auto *bar = new TCoolBar(&form);
+    bar->SetParent(&form);
+    bar->SetBounds(0, 0, 575, 39);
+    auto *first = new TPanel(&form);
+    auto *second = new TPanel(&form);
+    bar->AddBand(first, 20, 200);
+    bar->AddBand(second, 20, 371);
+    ASSERT_EQ(bar->BandControl(0), first);
+
+    delete first;
+    ASSERT_EQ(bar->BandCount(), 2);
+    EXPECT_EQ(bar->BandControl(0), nullptr);
+    EXPECT_EQ(bar->BandControl(1), second);
+    // Laying the bands out again touches only the control that is still there: the empty band
+    // keeps its width before it.
+    bar->SetBounds(0, 0, 600, 39);
+    EXPECT_EQ(second->Left(), 200 + TCoolBar::GripperWidth);
+    EXPECT_EQ(second->Width(), 600 - 200 - TCoolBar::GripperWidth - 4);
 }
 
 TEST(Layout, WindowBoundsAreKeptOnTheWorkArea) {
