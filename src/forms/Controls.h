@@ -59,6 +59,11 @@ public:
     // the default passes the notice on to every owned component.
     virtual void Notification(TComponent *AComponent, TOperation Operation);
 
+protected:
+    // Lets go of the owned components without destroying them: at the end of the process, where
+    // destroying them could reach into a toolkit that is already gone, they are left to the end.
+    void AbandonComponents() { FComponents.clear(); }
+
 private:
     void InsertComponent(TComponent *c);
     void RemoveComponent(TComponent *c);

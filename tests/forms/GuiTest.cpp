@@ -31,9 +31,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
@@ -837,6 +840,21 @@ TEST(ApplicationRun, MainFormShowsRunsAndClosingEndsTheLoop) {
     EXPECT_EQ(shows, 1);
     EXPECT_EQ(TRunForm::Destroyed, 1);
     EXPECT_EQ(app.MainForm(), nullptr);
+}
+
+TEST(ApplicationRun, AProgramLeavingMainWithoutRunEndsCleanly) {
+    // Its application object is destroyed after Qt's global objects; the window must not be.
+    FILE *probe = ::popen("QT_QPA_PLATFORM=offscreen " TEARDOWN_PROBE " 2>/dev/null", "r");
+    ASSERT_NE(probe, nullptr);
+    std::string output;
+    char buffer[256];
+    while (std::fgets(buffer, sizeof buffer, probe))
+        output += buffer;
+    const int status = ::pclose(probe);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << (WIFSIGNALED(status) ? "ended by signal " + std::to_string(WTERMSIG(status))
+                                : "status " + std::to_string(status));
+    EXPECT_EQ(output, "main left without Run\n");
 }
 
 TEST(ApplicationRun, ProcessMessagesReturnsWithoutWaitingAndMayNest) {

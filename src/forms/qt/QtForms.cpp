@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 
 using namespace qtb;
 
@@ -295,6 +296,11 @@ void TForm::SetWindowState(TWindowState state) {
 
 // TApplication
 
+namespace {
+// Set when the process has begun to end (main has returned, or exit was called).
+bool ProcessEnding = false;
+} // namespace
+
 struct TApplication::TImpl {
     // Made by Initialize when no QApplication existed.
     std::unique_ptr<QApplication> app;
@@ -308,7 +314,14 @@ TApplication::TApplication(TComponent *AOwner)
 }
 
 TApplication::~TApplication() {
-    DestroyComponents();
+    // The program's own application object lives until the process ends. When Run never ran,
+    // it still holds the forms then, and Qt's global objects made after it (accessibility,
+    // fonts) are gone already: deleting a widget would reach into them. Its forms are left to
+    // the process's end, as its QApplication is.
+    if (ProcessEnding)
+        AbandonComponents();
+    else
+        DestroyComponents();
     // A QApplication still here at the end of the process is left to the process's end: by
     // then Qt's own globals may be gone, and deleting it could touch them.
     if (FImpl->app)
@@ -318,6 +331,10 @@ TApplication::~TApplication() {
 }
 
 void TApplication::NativeInitialize(int &argc, char **argv) {
+    // Registered before Qt makes its global objects, so that it runs after they are gone and
+    // before the destructor of an application object made before main.
+    static const bool noted = std::atexit([] { ProcessEnding = true; }) == 0;
+    (void)noted;
     if (!QCoreApplication::instance())
         FImpl->app = std::make_unique<QApplication>(argc, argv);
     // The main form's close ends the program, not the last window's.
