@@ -36,7 +36,11 @@ import -window root "$shots/e2e-window.png" || fail "no screenshot"
 
 xdotool key ctrl+s
 wait_for 20 found 'Save|保存' || fail "no save dialog"
+# Qt's own dialog speaks the window's language.
+found '^名前を付けて保存$' || fail "the save dialog is not in Japanese: $(xdotool getwindowname "$(window_by_name 'Save|保存')")"
 activate 'Save|保存'
+wait_for 10 screen_still || fail "the screen does not settle"
+import -window root "$shots/e2e-save-dialog.png" || fail "no screenshot"
 xdotool key ctrl+a
 xdotool type --delay 10 "$work/out/result"
 xdotool key Return
@@ -55,4 +59,4 @@ cmp "$work/expected_list" "$work/app/cmdList.ini" || fail "cmdList.ini differs"
 printf '[Form]\nTop=0\nLeft=0\nHeight=600\nWidth=800\n[menu]\nCmdSave=1\nDefaultLoad=1\nAddLoad=0\n[option]\nWardWrap=0\nAuto=0\n' > "$work/expected_ini"
 cmp "$work/expected_ini" "$work/app/quellun.ini" || { cat "$work/app/quellun.ini" >&2; fail "quellun.ini differs"; }
 
-echo "e2e: command, save, exit: all files as expected; screenshot in $shots/e2e-window.png"
+echo "e2e: command, save, exit: all files as expected; screenshots in $shots"

@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDeadlineTimer>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QFontDatabase>
@@ -971,6 +972,36 @@ TEST(TerminationSignals, TheHandlerKeepsErrno) {
     EXPECT_TRUE(WaitFor([&] { return asked > 0; }));
     QCoreApplication::processEvents();
     EXPECT_EQ(asked, 1);
+}
+
+TEST(Translation, QtsOwnDialogsSpeakJapanese) {
+    // Whatever the locale the tests run in.
+    TSaveDialog dlg(nullptr);
+    QString title;
+    QStringList buttons;
+    TModalWatcher<QFileDialog> look([&](QFileDialog *d) {
+        title = d->windowTitle();
+        for (QAbstractButton *b : d->findChild<QDialogButtonBox *>()->buttons())
+            buttons << b->text();
+        d->reject();
+    });
+    EXPECT_FALSE(dlg.Execute());
+    EXPECT_EQ(title, QStringLiteral("名前を付けて保存"));
+    EXPECT_TRUE(buttons.contains(QStringLiteral("保存(&S)"))) << buttons.join(' ').toStdString();
+    EXPECT_TRUE(buttons.contains(QStringLiteral("キャンセル"))) << buttons.join(' ').toStdString();
+
+    QStringList boxButtons;
+    TModalWatcher<QMessageBox> answer([&](QMessageBox *box) {
+        for (QAbstractButton *b : box->buttons())
+            boxButtons << b->text();
+        box->button(QMessageBox::No)->click();
+    });
+    EXPECT_EQ(Application->MessageBox("x", "Quellun", MB_YESNOCANCEL), IDNO);
+    QStringList expected{QStringLiteral("はい(&Y)"), QStringLiteral("いいえ(&N)"),
+                         QStringLiteral("キャンセル")};
+    boxButtons.sort();
+    expected.sort();
+    EXPECT_EQ(boxButtons, expected);
 }
 
 TEST(SaveDialog, DrivenOffscreenReturnsPathAndFilterIndex) {

@@ -10,6 +10,8 @@
 #include <QCloseEvent>
 #include <QEventLoop>
 #include <QLayout>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -19,6 +21,7 @@
 #include <QScreen>
 #include <QSessionManager>
 #include <QShowEvent>
+#include <QTranslator>
 
 #include <algorithm>
 #include <cstdio>
@@ -342,6 +345,16 @@ void TApplication::NativeInitialize(int &argc, char **argv) {
     InstallShortcutFilter();
     if (!qApp->property("quellunSession").toBool()) {
         qApp->setProperty("quellunSession", true);
+        // Qt's own dialogs and buttons (the save dialog, Cancel and Yes/No in message boxes)
+        // speak the window's language, Japanese, whatever the locale. Without the translation
+        // files they stay in English.
+        auto *translator = new QTranslator(qApp);
+        if (translator->load(QLocale(QLocale::Japanese), QStringLiteral("qtbase"),
+                             QStringLiteral("_"),
+                             QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+            QCoreApplication::installTranslator(translator);
+        else
+            delete translator;
         InstallTerminationRequest();
 #if QT_CONFIG(sessionmanager)
         // Log-off asks the main form whether it may close; a failing close query cancels.
