@@ -20,7 +20,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -315,11 +314,17 @@ TEST_P(TRunRedirected, CancellationEndsTheChildAndWhatItStartedAndKeepsTheOutput
         const char *CommandLine;
     };
     // A child that never ends, one that writes for ever, and one that ignores the request to
-    // end: each run returns soon after the cancellation, its background program gone too.
+    // end: each run returns soon after the cancellation, its background program gone too. So is
+    // a program in a session of its own, which escapes the group, and one whose parent ended
+    // before the cancellation, which has come to this process. Each child first prints the
+    // number of the program it started.
     const TCancelCase cases[] = {
         {"sleeping child", "sleep 60 & echo $!; sleep 60"},
         {"writing child", "sleep 60 & echo $!; yes"},
         {"child ignoring SIGTERM", "sleep 60 & echo $!; trap '' TERM; while :; do sleep 1; done"},
+        {"own session, under the child", "setsid sleep 1000 & echo $!; sleep 1000"},
+        {"own session, parent gone", "(setsid sleep 1000 & echo $!); sleep 1000"},
+        {"started by setsid -f", "setsid -f sh -c 'echo $$; exec sleep 1000'; sleep 1000"},
     };
     for (const TCancelCase &c : cases) {
         SCOPED_TRACE(c.Name);
@@ -328,54 +333,17 @@ TEST_P(TRunRedirected, CancellationEndsTheChildAndWhatItStartedAndKeepsTheOutput
         SetRunCancellation([&] { return cancel; });
         AnsiString output, error;
         RunRedirected(c.CommandLine, output, error, [&] {
-            // Cancel once the child has said which background program it started.
+            // Cancel once the child has said which program it started.
             if (FirstNumberLine(output) > 0)
                 cancel = true;
         });
         SetRunCancellation({});
-        const pid_t background = FirstNumberLine(output);
-        ASSERT_GT(background, 0) << output.substr(0, 200);
-        // The background program is gone (a zombie at most, until init reaps it).
-        bool gone = false;
-        for (int i = 0; i < 200 && !gone; ++i) {
-            std::ifstream stat("/proc/" + std::to_string(background) + "/stat");
-            std::string pid, comm, state;
-            gone = !(stat >> pid >> comm >> state) || state == "Z";
-            if (!gone)
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        EXPECT_TRUE(gone);
+        const pid_t started = FirstNumberLine(output);
+        ASSERT_GT(started, 0) << output.substr(0, 200);
+        // Ended and reaped.
+        EXPECT_TRUE(GoneSoon(started));
+        ::kill(started, SIGKILL); // when it was not ended, so that it does not stay behind
         EXPECT_EQ(CountOpenDescriptors(), before);
-        EXPECT_TRUE(NoChildLeft());
-    }
-}
-
-TEST_P(TRunRedirected, CancellationEndsEveryDescendantWhateverItsSessionOrParent) {
-    struct TCancelCase {
-        const char *Name;
-        const char *CommandLine;
-    };
-    // A program in a session of its own escapes the group; one whose parent ended before the
-    // cancellation has come to this process. Each prints its number, then the child waits.
-    const TCancelCase cases[] = {
-        {"own session, under the child", "setsid sleep 1000 & echo $!; sleep 1000"},
-        {"own session, parent gone", "(setsid sleep 1000 & echo $!); sleep 1000"},
-        {"started by setsid -f", "setsid -f sh -c 'echo $$; exec sleep 1000'; sleep 1000"},
-    };
-    for (const TCancelCase &c : cases) {
-        SCOPED_TRACE(c.Name);
-        bool cancel = false;
-        SetRunCancellation([&] { return cancel; });
-        AnsiString output, error;
-        RunRedirected(c.CommandLine, output, error, [&] {
-            if (FirstNumberLine(output) > 0)
-                cancel = true;
-        });
-        SetRunCancellation({});
-        const pid_t escaped = FirstNumberLine(output);
-        ASSERT_GT(escaped, 0) << output.substr(0, 200);
-        EXPECT_TRUE(GoneSoon(escaped));
-        ::kill(escaped, SIGKILL); // when it was not ended, so that it does not stay behind
         EXPECT_TRUE(NoChildLeft());
     }
 }
