@@ -423,8 +423,9 @@ void TfrmMain::SaveSettings() {
     // Saving the settings never stops a close and shows nothing: a failure goes to the standard
     // error stream only, for whoever looks there. The file is written once, whole, at the end,
     // so a failure leaves the old one as it was.
-    const AnsiString fileName = SettingsFileName();
+    AnsiString fileName = "quellun.ini";
     try {
+        fileName = SettingsFileName();
         TIniFile ini(fileName);
         ini.WriteInteger("Form", "Top", Top());
         ini.WriteInteger("Form", "Left", Left());
