@@ -20,17 +20,6 @@ int Fd(THandle handle) {
     return static_cast<int>(handle);
 }
 
-// The folder part of `path` with its "/" ("" for a bare name), and the name part.
-AnsiString FolderOf(const AnsiString &path) {
-    const std::size_t slash = path.rfind('/');
-    return slash == AnsiString::npos ? AnsiString() : path.substr(0, slash + 1);
-}
-
-AnsiString NameOf(const AnsiString &path) {
-    const std::size_t slash = path.rfind('/');
-    return slash == AnsiString::npos ? path : path.substr(slash + 1);
-}
-
 // Eight letters that differ from call to call and from process to process.
 AnsiString UniqueSuffix() {
     static unsigned long long counter = 0;
@@ -78,7 +67,7 @@ int FollowLinks(const AnsiString &path, AnsiString &target) {
         if (n < 0)
             return errno;
         const AnsiString link(buffer.data(), static_cast<std::size_t>(n));
-        current = (!link.empty() && link[0] == '/') ? link : FolderOf(current) + link;
+        current = (!link.empty() && link[0] == '/') ? link : ExtractFilePath(current) + link;
     }
     return ELOOP;
 }
@@ -114,12 +103,12 @@ int Read(THandle handle, char *buffer, std::size_t size, std::size_t &got) {
 int CreateTempBeside(const AnsiString &path, bool privateFile, THandle &handle,
                      AnsiString &tempPath) {
     // "." + name + "." + 8 letters must stay within the limit of one name (255 bytes).
-    const AnsiString name = NameOf(path).substr(0, NAME_MAX - 10);
+    const AnsiString name = ExtractFileName(path).substr(0, NAME_MAX - 10);
     // The system applies the umask to the mode given here, as to any file the user creates.
     const mode_t mode = privateFile ? 0600 : 0666;
     int error = EEXIST;
     for (int attempt = 0; attempt < 100 && error == EEXIST; ++attempt) {
-        const AnsiString candidate = FolderOf(path) + "." + name + "." + UniqueSuffix();
+        const AnsiString candidate = ExtractFilePath(path) + "." + name + "." + UniqueSuffix();
         const int fd =
             ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
         if (fd >= 0) {
@@ -201,7 +190,7 @@ int Replace(const AnsiString &from, const AnsiString &to) {
     // The rename itself is an entry of the folder: flush the folder so that a power cut after
     // this call cannot bring back the old file. A folder that cannot be opened or flushed leaves
     // the rename done all the same.
-    const AnsiString folder = FolderOf(to).empty() ? AnsiString(".") : FolderOf(to);
+    const AnsiString folder = ExtractFilePath(to).empty() ? AnsiString(".") : ExtractFilePath(to);
     const UniqueFd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (fd.Valid())
         (void)::fsync(fd.Get());
