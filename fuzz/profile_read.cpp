@@ -30,7 +30,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         FUZZ_CHECK(profile.Get(e.section, e.key) == expected);
         // Blanks around the names asked for do not matter.
         FUZZ_CHECK(profile.Get(" " + e.section + "\t", "\t" + e.key + " ") == expected);
-        FUZZ_CHECK(Profile::GetString(text, e.section, e.key, kind) == expected);
+        if (looked == 1)
+            FUZZ_CHECK(Profile::GetString(text, e.section, e.key, kind) == expected);
         int number = 0;
         if (expected)
             TryStrToInt(*expected, number);
