@@ -5,6 +5,8 @@
 
 #include "rtl/AnsiStrings.h"
 
+#include <vector>
+
 // True on systems of the NT family; selects the interpreter prefix on Windows.
 bool IsWinNT();
 // What goes in front of the user's text to make the interpreter command line.
@@ -17,3 +19,6 @@ AnsiString ToLongPath(const AnsiString &path);
 // interpreter still gives characters a meaning inside double quotes, those are escaped so that
 // the name is taken literally. Raises Exception for a name that cannot stand on one command line.
 AnsiString QuoteDroppedPath(const AnsiString &path);
+// The program's arguments after its own name, as the system hands them over (Windows: split from
+// the command line by the system's own rule, SplitCommandLine).
+std::vector<AnsiString> ProgramArgumentsFrom(int argc, char **argv);

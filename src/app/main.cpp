@@ -4,10 +4,7 @@
 
 int main(int argc, char **argv) {
     InitializeProgram(argc, argv);
-    std::vector<AnsiString> args;
-    for (int i = 1; i < argc; ++i)
-        args.emplace_back(argv[i]);
-    SetProgramArguments(std::move(args));
+    SetProgramArguments(ProgramArgumentsFrom(argc, argv));
     Application->CreateForm(frmMain);
     Application->Run();
     OleDnDFinalize();

@@ -44,8 +44,13 @@ void InitializeProgram(int &argc, char **argv) {
     // The drop-target units start OLE for this thread before anything else.
     OleDnDInitialize();
     Application->Initialize(argc, argv);
-    // An exception raised inside a drag event reaches the error display like any other.
-    ComExceptionHandler = [](const std::exception &e) { Application->HandleException(e); };
+    // An exception raised inside a drag event reaches the error display like any other, once
+    // the drag is over: a box shown inside the drop would keep the other program's drag waiting
+    // on it (and under some window systems it is never drawn).
+    ComExceptionHandler = [](const std::exception &e) {
+        Application->Queue(
+            [text = TApplication::MessageOf(e)] { Application->ShowException(text); });
+    };
     // While a child runs, the window keeps handling its messages.
     SetDefaultMessagePump([] { Application->ProcessMessages(); });
     // Closing the window during a run ends the running child instead of waiting for it.

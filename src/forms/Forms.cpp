@@ -147,6 +147,21 @@ void TForm::Notification(TComponent *AComponent, TOperation Operation) {
 
 // TApplication
 
+TApplication::TApplication(TComponent *AOwner) : TComponent(AOwner), FImpl(NewImpl()) {
+    FPrevious = Application == this ? nullptr : Application;
+    Application = this;
+}
+
+TApplication::~TApplication() {
+    NativeRelease();
+    if (Application == this)
+        Application = FPrevious;
+}
+
+void TApplication::Queue(std::function<void()> f) {
+    NativeQueue([f = std::move(f)] { CallGuarded(f); });
+}
+
 void TApplication::Initialize(int &argc, char **argv) {
     NativeInitialize(argc, argv);
     AnsiString exe;
@@ -200,11 +215,14 @@ bool TApplication::HandleCloseRequest() {
     return true;
 }
 
-void TApplication::HandleException(const std::exception &E) {
+AnsiString TApplication::MessageOf(const std::exception &E) {
     if (auto *e = dynamic_cast<const Exception *>(&E))
-        ShowException(e->Message());
-    else
-        ShowException(E.what());
+        return e->Message();
+    return E.what();
+}
+
+void TApplication::HandleException(const std::exception &E) {
+    ShowException(MessageOf(E));
 }
 
 void TApplication::ShowException(const AnsiString &Message) {

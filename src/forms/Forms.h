@@ -151,12 +151,21 @@ public:
     TWindowState StartState() const { return FStartState; }
     void SetStartState(TWindowState state) { FStartState = state; }
 
+    // Runs `f` later, from the main loop (or the next ProcessMessages), with failures going to
+    // the error display. For what must not happen inside a call from the system: an error box
+    // raised inside a drop would keep the other program's drag waiting on it.
+    void Queue(std::function<void()> f);
+
     // The error display for an exception that left an event handler.
     void HandleException(const std::exception &E);
+    // What the error display shows of an exception: its message.
+    static AnsiString MessageOf(const std::exception &E);
     // Stop icon, OK button, caption = Title(), text = ErrorDisplayText(message); modal. The
     // program goes on afterwards.
     void ShowException(const AnsiString &Message);
-    // A message box with MB_* flags; returns the ID* of the button chosen.
+    // A message box with MB_* flags; returns the ID* of the button chosen. The text is a message
+    // (UTF-8, as every message of the program), the caption is text of the system's code page
+    // (the title: the executable's name or the current folder).
     int MessageBox(const AnsiString &Text, const AnsiString &Caption, unsigned Flags);
 
     void Notification(TComponent *AComponent, TOperation Operation) override;
@@ -169,14 +178,23 @@ public:
                                        TCodePageKind kind = SystemCodePageKind());
 
 private:
+    // Backend: what the toolkit keeps for the application object; made when the object is.
+    struct TImpl;
+    struct TImplDeleter {
+        void operator()(TImpl *impl) const;
+    };
+    static TImpl *NewImpl();
+    // Backend: the object goes; its forms go first (or are left to the process's end where the
+    // toolkit is already gone), then what Initialize made.
+    void NativeRelease();
+    void NativeQueue(std::function<void()> f);
     void NativeInitialize(int &argc, char **argv);
     void NativeRun();
     void NativeQuit();
     void NativeFinalize();
     int NativeMessageBox(const AnsiString &Text, const AnsiString &Caption, unsigned Flags);
 
-    struct TImpl;
-    std::unique_ptr<TImpl> FImpl;
+    std::unique_ptr<TImpl, TImplDeleter> FImpl;
     TApplication *FPrevious = nullptr;
     TForm *FMainForm = nullptr;
     AnsiString FTitle;

@@ -61,3 +61,34 @@ AnsiString TrimSysErrorText(AnsiString text) {
         text.pop_back();
     return text;
 }
+
+std::vector<AnsiString> SplitCommandLine(const AnsiString &commandLine) {
+    // Neither a blank nor a quotation mark is ever the second byte of a double-byte character,
+    // so the line is read byte by byte.
+    std::vector<AnsiString> args;
+    const auto separator = [](char c) {
+        const auto b = static_cast<unsigned char>(c);
+        return b >= 1 && b <= 32;
+    };
+    std::size_t i = 0;
+    const std::size_t n = commandLine.size();
+    for (;;) {
+        while (i < n && separator(commandLine[i]))
+            ++i;
+        if (i >= n || commandLine[i] == '\0')
+            break;
+        AnsiString arg;
+        bool quoted = false;
+        for (; i < n && commandLine[i] != '\0'; ++i) {
+            const char c = commandLine[i];
+            if (c == '"')
+                quoted = !quoted;
+            else if (!quoted && separator(c))
+                break;
+            else
+                arg += c;
+        }
+        args.push_back(std::move(arg));
+    }
+    return args;
+}

@@ -8,6 +8,7 @@
 #include "AnsiStrings.h"
 
 #include <exception>
+#include <vector>
 
 class Exception : public std::exception {
 public:
@@ -93,6 +94,12 @@ AnsiString ExeFolder();
 // "." and ".." removed, links kept, no trailing delimiter except for the root (Windows keeps one
 // that was given). Empty when the system cannot expand the name (an empty name included).
 AnsiString ExpandFileName(const AnsiString &path);
+
+// The arguments of a command line as the Windows command line gives them to a program: separated
+// by blanks and control characters (bytes 1 to 32); a double-quoted stretch may hold blanks, and
+// the quotation marks are not part of the argument (so `""` is an empty argument). The program's
+// own name, the first of them, is included.
+std::vector<AnsiString> SplitCommandLine(const AnsiString &commandLine);
 
 // True when `path` names an existing file that is not a folder.
 bool FileExists(const AnsiString &path);

@@ -42,3 +42,10 @@ AnsiString QuoteDroppedPath(const AnsiString &path) {
     }
     return quoted;
 }
+
+std::vector<AnsiString> ProgramArgumentsFrom(int argc, char **argv) {
+    std::vector<AnsiString> args;
+    for (int i = 1; i < argc; ++i)
+        args.emplace_back(argv[i]);
+    return args;
+}

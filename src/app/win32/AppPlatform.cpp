@@ -44,3 +44,12 @@ AnsiString QuoteDroppedPath(const AnsiString &path) {
                         AnsiToUtf8(path));
     return path;
 }
+
+std::vector<AnsiString> ProgramArgumentsFrom(int, char **) {
+    // The C runtime's own splitting (backslashes before quotes) is not the rule Windows programs
+    // follow for their arguments; the line is split here instead.
+    std::vector<AnsiString> args = SplitCommandLine(::GetCommandLineA());
+    if (!args.empty())
+        args.erase(args.begin());
+    return args;
+}

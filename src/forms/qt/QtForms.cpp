@@ -310,13 +310,15 @@ struct TApplication::TImpl {
     QEventLoop *loop = nullptr;
 };
 
-TApplication::TApplication(TComponent *AOwner)
-    : TComponent(AOwner), FImpl(std::make_unique<TImpl>()) {
-    FPrevious = Application == this ? nullptr : Application;
-    Application = this;
+TApplication::TImpl *TApplication::NewImpl() {
+    return new TImpl;
 }
 
-TApplication::~TApplication() {
+void TApplication::TImplDeleter::operator()(TImpl *impl) const {
+    delete impl;
+}
+
+void TApplication::NativeRelease() {
     // The program's own application object lives until the process ends. When Run never ran,
     // it still holds the forms then, and Qt's global objects made after it (accessibility,
     // fonts) are gone already: deleting a widget would reach into them. Its forms are left to
@@ -329,8 +331,11 @@ TApplication::~TApplication() {
     // then Qt's own globals may be gone, and deleting it could touch them.
     if (FImpl->app)
         (void)FImpl->app.release();
-    if (Application == this)
-        Application = FPrevious;
+}
+
+void TApplication::NativeQueue(std::function<void()> f) {
+    if (QCoreApplication *app = QCoreApplication::instance())
+        QMetaObject::invokeMethod(app, std::move(f), Qt::QueuedConnection);
 }
 
 void TApplication::NativeInitialize(int &argc, char **argv) {

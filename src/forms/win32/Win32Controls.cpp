@@ -1,0 +1,392 @@
+// Win32 backend of TWinControl: one window per control, created on first use inside the
+// parent's window; focus, keys and resizing delivered to the control as messages; Tab moving the
+// focus along the form's tab order; and menu shortcuts taken from the message loop before any
+// control sees the key, as accelerators are.
+#include "Win32Native.h"
+
+#include "forms/Forms.h"
+#include "forms/StdCtrls.h"
+#include "rtl/SysUtils.h"
+
+#include <algorithm>
+#include <map>
+#include <vector>
+
+using namespace w32;
+
+namespace {
+
+const wchar_t *const ControlProp = L"Quellun.Control";
+const wchar_t *const OldProcProp = L"Quellun.WndProc";
+
+// True while `hwnd` still belongs to `control` (a handler may have destroyed either).
+bool StillBound(HWND hwnd, TWinControl *control) {
+    return ::IsWindow(hwnd) && ::GetPropW(hwnd, ControlProp) == control;
+}
+
+// Tab and Shift+Tab: the next control of the form's tab order that can take the focus now.
+void SelectNextControl(TWinControl *from, bool forward) {
+    TForm *form = GetParentForm(from);
+    if (!form)
+        return;
+    std::vector<TWinControl *> all;
+    form->GetTabOrderList(all);
+    std::vector<TWinControl *> list;
+    for (TWinControl *c : all)
+        if (c->HandleAllocated() && ::IsWindowVisible(c->Native()->hwnd) &&
+            ::IsWindowEnabled(c->Native()->hwnd))
+            list.push_back(c);
+    if (list.empty())
+        return;
+    const auto it = std::find(list.begin(), list.end(), from);
+    std::size_t index = 0;
+    if (it == list.end())
+        index = forward ? 0 : list.size() - 1;
+    else {
+        const std::size_t at = static_cast<std::size_t>(it - list.begin());
+        index = forward ? (at + 1) % list.size() : (at + list.size() - 1) % list.size();
+    }
+    list[index]->SetFocus();
+}
+
+LRESULT CALLBACK ControlProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+    const auto old = reinterpret_cast<WNDPROC>(::GetPropW(hwnd, OldProcProp));
+    if (msg == WM_NCDESTROY) {
+        ::SetWindowLongPtrW(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(old));
+        ::RemovePropW(hwnd, OldProcProp);
+        ::RemovePropW(hwnd, ControlProp);
+        return ::CallWindowProcW(old, hwnd, msg, wp, lp);
+    }
+    auto *ctl = static_cast<TWinControl *>(::GetPropW(hwnd, ControlProp));
+    if (!ctl || !ctl->HandleAllocated())
+        return ::CallWindowProcW(old, hwnd, msg, wp, lp);
+    TWinControl::TNative *n = ctl->Native();
+    LRESULT result = 0;
+    if (n->messageHook && n->messageHook(msg, wp, lp, result))
+        return result;
+    switch (msg) {
+    case WM_SETFOCUS: {
+        const LRESULT r = ::CallWindowProcW(old, hwnd, msg, wp, lp);
+        // A combo box hands the focus on to its edit field; the control has it once that has.
+        if (hwnd == FocusWindowOf(n) && StillBound(hwnd, ctl))
+            CallGuarded([&] {
+                ctl->Perform(WM_SETFOCUS);
+                if (TForm *form = GetParentForm(ctl))
+                    form->FocusEntered(ctl);
+            });
+        return r;
+    }
+    case WM_KILLFOCUS: {
+        const HWND next = reinterpret_cast<HWND>(wp);
+        // The focus moving inside the control (a combo box to its edit field) is no change.
+        if (hwnd == FocusWindowOf(n) && ControlOf(next) != ctl)
+            CallGuarded([&] { ctl->Perform(WM_KILLFOCUS); });
+        break;
+    }
+    case WM_KEYDOWN:
+    case WM_SYSKEYDOWN: {
+        if (!ctl->CanFocus())
+            break;
+        WORD key = static_cast<WORD>(wp);
+        // A handler that failed has ended the key's processing.
+        bool goOn = false;
+        CallGuarded([&] { goOn = ctl->DeliverKeyDown(key, w32::ShiftNow()); });
+        if (!StillBound(hwnd, ctl) || !goOn)
+            return 0;
+        if (n->keyHook && n->keyHook(key))
+            return 0;
+        break;
+    }
+    case WM_SYSCHAR:
+        // Alt with a key the control has used (Alt+Enter in the command box) must not reach the
+        // menu bar as an access key that does not exist, which would only beep.
+        if (n->charHook && n->charHook(static_cast<wchar_t>(wp)))
+            return 0;
+        break;
+    case WM_CHAR: {
+        const auto c = static_cast<wchar_t>(wp);
+        if (IS_HIGH_SURROGATE(c)) {
+            n->pendingHighSurrogate = c;
+            return 0;
+        }
+        std::wstring chars(1, c);
+        if (IS_LOW_SURROGATE(c) && n->pendingHighSurrogate)
+            chars.insert(chars.begin(), n->pendingHighSurrogate);
+        n->pendingHighSurrogate = 0;
+        const auto passOn = [&] {
+            LRESULT r = 0;
+            for (wchar_t x : chars)
+                r = ::CallWindowProcW(old, hwnd, WM_CHAR, x, lp);
+            return r;
+        };
+        bool exact = false;
+        const AnsiString ch = w32::AnsiFromWide(chars, &exact);
+        // A character the code page has no bytes for, and Ctrl+Backspace's DEL, are the edit
+        // field's alone: the program's character path takes only what it can hold.
+        if (!exact || c == 0x7F || !ctl->CanFocus())
+            return passOn();
+        bool goOn = false;
+        CallGuarded([&] { goOn = ctl->DeliverChar(ch); });
+        if (!StillBound(hwnd, ctl) || !goOn)
+            return 0;
+        if (c == L'\t' && !(w32::ShiftNow() & ssCtrl)) {
+            // Tab moves the focus on, in every control of the window (the view included).
+            CallGuarded([&] { SelectNextControl(ctl, !(w32::ShiftNow() & ssShift)); });
+            return 0;
+        }
+        if (n->charHook && n->charHook(c))
+            return 0;
+        return passOn();
+    }
+    case WM_COMMAND:
+        if (lp) {
+            // A notification from a child control's window, for that control.
+            TWinControl *child = ControlOf(reinterpret_cast<HWND>(lp));
+            if (child && child != ctl && child->HandleAllocated() && child->Native()->commandHook)
+                child->Native()->commandHook(HIWORD(wp));
+            return 0;
+        }
+        break;
+    case WM_SIZE:
+        if (hwnd == n->hwnd) {
+            const LRESULT r = ::CallWindowProcW(old, hwnd, msg, wp, lp);
+            CallGuarded([&] { ctl->AlignControls(); });
+            return r;
+        }
+        break;
+    default:
+        break;
+    }
+    return ::CallWindowProcW(old, hwnd, msg, wp, lp);
+}
+
+} // namespace
+
+namespace w32 {
+
+TWinControl *ControlOf(HWND hwnd) {
+    while (hwnd) {
+        if (auto *c = static_cast<TWinControl *>(::GetPropW(hwnd, ControlProp)))
+            return c;
+        // A window of its own (a dialog over a form) belongs to no control of the form.
+        if (!(::GetWindowLongPtrW(hwnd, GWL_STYLE) & WS_CHILD))
+            return nullptr;
+        hwnd = ::GetParent(hwnd);
+    }
+    return nullptr;
+}
+
+void Bind(HWND hwnd, TWinControl *control) {
+    ::SetPropW(hwnd, ControlProp, control);
+    if (!::GetPropW(hwnd, OldProcProp)) {
+        const auto old = reinterpret_cast<WNDPROC>(
+            ::SetWindowLongPtrW(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&ControlProc)));
+        ::SetPropW(hwnd, OldProcProp, reinterpret_cast<HANDLE>(old));
+    }
+}
+
+TShiftState ShiftNow() {
+    TShiftState s = 0;
+    if (::GetKeyState(VK_SHIFT) < 0)
+        s |= ssShift;
+    if (::GetKeyState(VK_CONTROL) < 0)
+        s |= ssCtrl;
+    if (::GetKeyState(VK_MENU) < 0)
+        s |= ssAlt;
+    if (::GetKeyState(VK_LBUTTON) < 0)
+        s |= ssLeft;
+    if (::GetKeyState(VK_RBUTTON) < 0)
+        s |= ssRight;
+    if (::GetKeyState(VK_MBUTTON) < 0)
+        s |= ssMiddle;
+    return s;
+}
+
+HWND ParentWindowFor(TWinControl *control) {
+    if (TWinControl *parent = control->Parent())
+        return parent->Handle();
+    return ParkingWindow();
+}
+
+HWND CreateControlWindow(TWinControl *control, HWND parent, const wchar_t *windowClass,
+                         const std::wstring &text, DWORD style, DWORD exStyle) {
+    if (control->Visible() && control->Parent())
+        style |= WS_VISIBLE;
+    const HWND hwnd = ::CreateWindowExW(
+        exStyle, windowClass, text.c_str(), style | WS_CHILD | WS_CLIPSIBLINGS, control->Left(),
+        control->Top(), control->Width(), control->Height(), parent, nullptr, Instance(), nullptr);
+    if (!hwnd)
+        throw EOSError(::GetLastError(), SysErrorMessage(::GetLastError()));
+    return hwnd;
+}
+
+bool HandleMenuShortcut(const MSG &msg) {
+    if (msg.message != WM_KEYDOWN && msg.message != WM_SYSKEYDOWN)
+        return false;
+    const auto key = static_cast<WORD>(msg.wParam);
+    if (key == VK_SHIFT || key == VK_CONTROL || key == VK_MENU)
+        return false;
+    auto *form = dynamic_cast<TForm *>(ControlOf(::GetAncestor(msg.hwnd, GA_ROOT)));
+    if (!form || !form->Menu())
+        return false;
+    const TShiftState shift = ShiftNow();
+    if (!form->Menu()->FindShortCut(ShortCut(key, shift)))
+        return false;
+    CallGuarded([&] { form->Menu()->IsShortCut(key, shift); });
+    return true;
+}
+
+void PumpOne(MSG &msg) {
+    if (HandleMenuShortcut(msg))
+        return;
+    ::TranslateMessage(&msg);
+    ::DispatchMessageW(&msg);
+}
+
+} // namespace w32
+
+TWinControl::TNative *TWinControl::NewNative() {
+    return new TNative;
+}
+
+void TWinControl::TNativeDeleter::operator()(TNative *native) const {
+    delete native;
+}
+
+HWND TWinControl::NativeHandle() const {
+    return FNative->hwnd;
+}
+
+bool TWinControl::HandleAllocated() const {
+    return FNative && FNative->hwnd;
+}
+
+void TWinControl::CreateHandle() {
+    const HWND parent = ParentWindowFor(this);
+    if (HandleAllocated())
+        return;
+    FNative->hwnd = CreateControlWindow(this, parent, PanelClass, L"", WS_CLIPCHILDREN);
+    AttachNative();
+}
+
+void TWinControl::AttachNative() {
+    Bind(FNative->hwnd, this);
+    if (FNative->keyTarget && FNative->keyTarget != FNative->hwnd)
+        Bind(FNative->keyTarget, this);
+    if (!dynamic_cast<TForm *>(this))
+        NativeSetParent();
+    NativeApplyFont();
+    // The children's windows live inside this one.
+    for (TControl *c : std::vector<TControl *>(FControls))
+        if (auto *child = dynamic_cast<TWinControl *>(c))
+            child->Handle();
+    NativeTabOrderChanged();
+    RestoreNativeState();
+}
+
+void TWinControl::NativeDestroy() {
+    const HWND hwnd = FNative->hwnd;
+    const HWND keyTarget = FNative->keyTarget;
+    FNative->hwnd = nullptr;
+    FNative->keyTarget = nullptr;
+    FNative->keyHook = nullptr;
+    FNative->charHook = nullptr;
+    FNative->messageHook = nullptr;
+    FNative->commandHook = nullptr;
+    FNative->pendingHighSurrogate = 0;
+    FNative->showPending = false;
+    if (!hwnd)
+        return;
+    // The messages of the window's end (focus leaving it, its destruction) are the system's
+    // own from here on: the control is going.
+    ::RemovePropW(hwnd, ControlProp);
+    if (keyTarget)
+        ::RemovePropW(keyTarget, ControlProp);
+    // A window's menu would go with the window; the menu belongs to the TMainMenu.
+    if (dynamic_cast<TForm *>(this))
+        ::SetMenu(hwnd, nullptr);
+    ::DestroyWindow(hwnd);
+}
+
+void TWinControl::NativeSetParent() {
+    if (!HandleAllocated() || dynamic_cast<TForm *>(this))
+        return;
+    const HWND parent = ParentWindowFor(this);
+    if (::GetParent(FNative->hwnd) != parent)
+        ::SetParent(FNative->hwnd, parent);
+    NativeSetBounds();
+    NativeSetVisible();
+    NativeTabOrderChanged();
+}
+
+void TWinControl::NativeSetBounds() {
+    if (!HandleAllocated() || dynamic_cast<TForm *>(this))
+        return;
+    int height = FHeight;
+    // A drop-down combo box's window reaches down over its list: the height it is given is the
+    // field's and the list's together, the list showing DropDownCount entries.
+    if (auto *combo = dynamic_cast<TComboBox *>(this)) {
+        const auto item = ::SendMessageW(FNative->hwnd, CB_GETITEMHEIGHT, 0, 0);
+        height +=
+            static_cast<int>(std::max<LRESULT>(item, 1)) * std::max(combo->DropDownCount(), 1) + 2;
+    }
+    ::SetWindowPos(FNative->hwnd, nullptr, FLeft, FTop, FWidth, height,
+                   SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void TWinControl::NativeSetVisible() {
+    if (!HandleAllocated() || dynamic_cast<TForm *>(this))
+        return;
+    // A control without a parent has no place to show in.
+    if (FParent)
+        ::ShowWindow(FNative->hwnd, FVisible ? SW_SHOWNA : SW_HIDE);
+}
+
+void TWinControl::NativeApplyFont() {
+    if (!HandleAllocated())
+        return;
+    // Windows hand no font on to their children: each control gets the font it has in the
+    // layer, its own or its parent's.
+    const TFont font = Font();
+    if (!font.Name.empty() || font.Height > 0)
+        ::SendMessageW(FNative->hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(FontFor(font)), TRUE);
+    for (TControl *c : FControls)
+        if (auto *child = dynamic_cast<TWinControl *>(c); child && child->ParentFont())
+            child->NativeApplyFont();
+}
+
+void TWinControl::NativeTabOrderChanged() {
+    // The Tab key follows the layer's tab order (GetTabOrderList), not the windows' order.
+}
+
+int TWinControl::ClientWidth() const {
+    return FWidth;
+}
+int TWinControl::ClientHeight() const {
+    return FHeight;
+}
+
+void TWinControl::SetFocus() {
+    const HWND hwnd = Handle();
+    const HWND root = ::GetAncestor(hwnd, GA_ROOT);
+    if (::IsWindowVisible(root) && ::GetActiveWindow() != root)
+        ::SetActiveWindow(root);
+    ::SetFocus(FocusWindowOf(FNative.get()));
+    if (!Focused()) {
+        // A window that is not shown takes the focus when it is activated; the form's active
+        // control changes now all the same, as it does on a shown one.
+        if (TForm *form = GetParentForm(this))
+            form->FocusEntered(this);
+    }
+}
+
+bool TWinControl::Focused() const {
+    if (!HandleAllocated())
+        return false;
+    const HWND focus = ::GetFocus();
+    return focus && (focus == FNative->hwnd || focus == FNative->keyTarget);
+}
+
+TWinControl *FindFocusedControl() {
+    return ControlOf(::GetFocus());
+}

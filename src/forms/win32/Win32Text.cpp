@@ -1,0 +1,83 @@
+// Text at the window boundary: UTF-8 messages and code-page text to UTF-16 and back, and byte
+// positions of the code page to UTF-16 positions.
+#include "Win32Native.h"
+
+#include <algorithm>
+
+namespace w32 {
+
+namespace {
+
+std::wstring WideFrom(UINT codePage, std::string_view s) {
+    if (s.empty())
+        return {};
+    const int n =
+        ::MultiByteToWideChar(codePage, 0, s.data(), static_cast<int>(s.size()), nullptr, 0);
+    std::wstring w(static_cast<std::size_t>(n), L'\0');
+    ::MultiByteToWideChar(codePage, 0, s.data(), static_cast<int>(s.size()), w.data(), n);
+    return w;
+}
+
+} // namespace
+
+std::wstring WideFromUtf8(std::string_view s) {
+    return WideFrom(CP_UTF8, s);
+}
+
+std::wstring WideFromAnsi(std::string_view s) {
+    return WideFrom(CP_ACP, s);
+}
+
+AnsiString AnsiFromWide(std::wstring_view s, bool *exact) {
+    if (exact)
+        *exact = true;
+    if (s.empty())
+        return {};
+    BOOL usedDefault = FALSE;
+    const int length = static_cast<int>(s.size());
+    const int n = ::WideCharToMultiByte(CP_ACP, 0, s.data(), length, nullptr, 0, nullptr,
+                                        exact ? &usedDefault : nullptr);
+    AnsiString a(static_cast<std::size_t>(n), '\0');
+    ::WideCharToMultiByte(CP_ACP, 0, s.data(), length, a.data(), n, nullptr, nullptr);
+    if (exact)
+        *exact = !usedDefault;
+    return a;
+}
+
+int AnsiLength(std::wstring_view s) {
+    if (s.empty())
+        return 0;
+    return ::WideCharToMultiByte(CP_ACP, 0, s.data(), static_cast<int>(s.size()), nullptr, 0,
+                                 nullptr, nullptr);
+}
+
+int WidePosFromBytes(std::wstring_view s, int bytes) {
+    if (bytes <= 0)
+        return 0;
+    // The byte length of a prefix grows with its length: the longest prefix that is not longer
+    // than `bytes` is found by halving.
+    int lo = 0, hi = static_cast<int>(s.size());
+    while (lo < hi) {
+        const int mid = lo + (hi - lo + 1) / 2;
+        if (AnsiLength(s.substr(0, static_cast<std::size_t>(mid))) <= bytes)
+            lo = mid;
+        else
+            hi = mid - 1;
+    }
+    // Never between the two halves of a character outside the basic plane.
+    if (lo > 0 && lo < static_cast<int>(s.size()) && IS_HIGH_SURROGATE(s[lo - 1]))
+        --lo;
+    return lo;
+}
+
+std::wstring WindowText(HWND hwnd) {
+    const int n = ::GetWindowTextLengthW(hwnd);
+    if (n <= 0)
+        return {};
+    std::wstring w(static_cast<std::size_t>(n) + 1, L'\0');
+    const int got = ::GetWindowTextW(hwnd, w.data(), n + 1);
+    w.resize(static_cast<std::size_t>(std::max(got, 0)));
+    return w;
+}
+
+} // namespace w32
