@@ -44,4 +44,33 @@ TEST(Exceptions, FileErrorsNameThePath) {
     EXPECT_EQ(EOSError(2, "No such file").Message(), "システムエラー。コード：2.\r\nNo such file");
 }
 
+// The command line as Windows programs split it: blanks and control characters separate, a quoted
+// stretch holds blanks, the quotation marks themselves are dropped, and "" is an empty argument.
+TEST(CommandLine, SplitAsTheSystemsProgramsDo) {
+    struct Case {
+        const char *line;
+        std::vector<AnsiString> args;
+    };
+    const Case cases[] = {
+        {"quellun.exe", {"quellun.exe"}},
+        {"  quellun.exe   C:\\work\\a.txt  ", {"quellun.exe", "C:\\work\\a.txt"}},
+        {"\"C:\\Program Files\\q.exe\" \"C:\\My Documents\\\"",
+         {"C:\\Program Files\\q.exe", "C:\\My Documents\\"}},
+        {"q.exe \"\" d:\\", {"q.exe", "", "d:\\"}},
+        {"q.exe\tx\x01y\nz", {"q.exe", "x", "y", "z"}},
+        {"q.exe a\"b c\"d e", {"q.exe", "ab cd", "e"}},
+        {"q.exe \"unclosed arg", {"q.exe", "unclosed arg"}},
+        // A backslash before a quotation mark escapes nothing (unlike the C runtime's rule).
+        {"q.exe \"C:\\dir\\\" next", {"q.exe", "C:\\dir\\", "next"}},
+        // Code page 932 bytes pass whole: "表" is 0x95 0x5C, "ソ" 0x83 0x5C.
+        {"q.exe \"\x95\x5c \x83\x5c\"", {"q.exe", "\x95\x5c \x83\x5c"}},
+        {"", {}},
+        {"   ", {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.line);
+        EXPECT_EQ(SplitCommandLine(c.line), c.args);
+    }
+}
+
 } // namespace

@@ -21,6 +21,8 @@ constexpr DWORD kWaitSliceMs = 500;
 // Size of one read of a reader thread. Any size will do (zero bytes are removed, nothing is cut
 // at them); a large one takes a fast writer's output in few calls.
 constexpr DWORD kReadSize = 64 * 1024;
+// How long a cancelled run waits for its child to go before it gives up on it.
+constexpr DWORD kEndWaitMs = 5000;
 
 [[noreturn]] void RaiseOSError(DWORD code) {
     throw EOSError(code, SysErrorMessage(code));
@@ -131,11 +133,12 @@ public:
             SetKillOnClose(true);
     }
     ~TChildJob() {
-        // A run left before its child ended ends it with everything it started, and waits for
-        // the child, so that nothing it held stays behind.
+        // A run left before its child ended ends it with everything it started, and waits a
+        // while for the child, so that nothing it held stays behind. Not for ever: a program
+        // ended while it was still starting has been seen (under wine) never to go.
         if (!FLetLive && FProcess) {
             EndAll();
-            ::WaitForSingleObject(FProcess, INFINITE);
+            ::WaitForSingleObject(FProcess, kEndWaitMs);
         }
     }
     TChildJob(const TChildJob &) = delete;
@@ -247,6 +250,7 @@ void RunRedirected(const AnsiString &commandLine, AnsiString &output, AnsiString
 
     const HANDLE child = process.Get();
     bool cancelled = false;
+    ULONGLONG cancelledAt = 0;
     for (;;) {
         // The window's messages are served at once, not at the end of a slice.
         if (::MsgWaitForMultipleObjects(1, &child, FALSE, kWaitSliceMs, QS_ALLINPUT) == WAIT_FAILED)
@@ -272,10 +276,17 @@ void RunRedirected(const AnsiString &commandLine, AnsiString &output, AnsiString
         if (ended)
             break;
         // The program is ending: a child that would outlive it is ended with everything it
-        // started, so that closing never waits for it.
-        if (!cancelled && RunCancelled()) {
+        // started, so that closing never waits for it. Again at every look, as a program the
+        // child was just starting may have joined the job after the first end; and the run
+        // gives up on a child that does not go within a few seconds.
+        if (cancelled || RunCancelled()) {
+            if (!cancelled) {
+                cancelled = true;
+                cancelledAt = ::GetTickCount64();
+            }
             job.EndAll();
-            cancelled = true;
+            if (::GetTickCount64() - cancelledAt > kEndWaitMs)
+                break;
         }
     }
     if (!cancelled)
