@@ -85,13 +85,14 @@ activate() {
 }
 
 # Copies the program into a fresh folder and starts it there; $work/app/ is its folder. The
-# command in the array `launcher` (empty by default) starts it.
+# command in the array `launcher` (empty by default; the wine loader for the Windows program)
+# starts it.
 launcher=()
 start_program() {
   local exe="$1"; shift
   mkdir -p "$work/app"
-  cp "$exe" "$work/app/quellun"
-  "${launcher[@]}" "$work/app/quellun" "$@" >"$work/app.log" 2>&1 &
+  cp "$exe" "$work/app/"
+  "${launcher[@]}" "$work/app/$(basename "$exe")" "$@" >"$work/app.log" 2>&1 &
   app_pid=$!
   pids_to_kill+=($app_pid)
   wait_for 20 found '^Quellun$' || fail "the window did not appear"
