@@ -64,8 +64,8 @@ void ChooseMenuEntry(TMenuItem *entry);
 // Opens `menu`, a menu of the form's menu bar, as a click on its title does, and closes it
 // again with Escape without choosing anything.
 void OpenAndCloseMenu(TMenuItem *menu);
-// Drops down the box's list from the keyboard, moves down to entry `index` and takes it with
-// Enter.
+// Drops down the box's list from the keyboard, moves the highlight to entry `index` with the
+// arrow keys and takes it with Enter.
 void ChooseFromDropDown(TComboBox *box, int index);
 
 // ---- Dialogs --------------------------------------------------------------------------------
