@@ -1,62 +1,23 @@
-// The main window under test: real widgets on Qt's offscreen platform, real files beside the
-// test program (where the program looks for them), a real /bin/sh, and a fresh temporary folder
-// as the current directory of every test.
+// The main window under test, on either build: real widgets of the build's window system, real
+// files beside the test program (where the program looks for them), the real command
+// interpreter, and a fresh temporary folder as the current directory of every test. The tests
+// act as the user does (UserSide.h) and read the program's state through the forms layer.
 #pragma once
 
+#include "UserSide.h"
 #include "app/uMain.h"
+#include "common/NativeText.h"
 #include "common/TestFiles.h"
 #include "rtl/SysUtils.h"
-
-#include <QApplication>
-#include <QComboBox>
-#include <QFileDialog>
-#include <QLineEdit>
-#include <QMessageBox>
-#include <QPlainTextEdit>
-#include <QPushButton>
-#include <QScreen>
-#include <QTest>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace fs = std::filesystem;
-
-// A message box the program showed: what the user saw.
-struct ShownBox {
-    QString title;
-    QString text;
-    QMessageBox::Icon icon;
-    int buttons;
-};
-
-// Watches for message boxes and answers them with OK, keeping what they showed.
-class MessageBoxWatcher {
-public:
-    MessageBoxWatcher();
-    std::vector<ShownBox> boxes;
-
-private:
-    QTimer FTimer;
-};
-
-// Answers the next save dialog: with `fileName` typed in it, or cancelled when empty.
-class SaveDialogAnswer {
-public:
-    explicit SaveDialogAnswer(QString fileName);
-    bool seen = false;
-    QString directoryShown;
-
-private:
-    QString FFileName;
-    QTimer FTimer;
-};
 
 class AppTest : public ::testing::Test {
 protected:
@@ -67,31 +28,38 @@ protected:
     void StartWindow(std::vector<AnsiString> args = {});
     // Destroys the window, as the end of the program does.
     void DestroyWindow();
-    // Asks the window to close; true when it did.
+    // Asks the window to close through its close box, so that a failure reaches the error
+    // display; true when it did close.
     bool CloseWindow();
 
-    // Types `text` into the command box and presses Enter there.
-    void TypeAndEnter(const QString &text, Qt::KeyboardModifiers mods = Qt::NoModifier);
+    // Gives the command box the focus, empties it and types `line` into it key by key. (A line
+    // no keyboard types, a 10 MB one or bytes that are no characters, is put in with SetText by
+    // its test.)
+    void TypeIntoBox(const AnsiString &line);
+    // TypeIntoBox, then Enter with `shift` held: a line entered as a user enters it.
+    void TypeAndEnter(const AnsiString &line, TShiftState shift = 0);
 
     // Checks that the command box has the focus with all of `line` selected, and that letters
     // typed now (wherever the focus is) replace it, as after every run started with Enter.
     void ExpectBoxFocusedAndTakingLetters(const std::string &line);
 
-    // Presses Ctrl with `key` in the control that has the focus.
-    void PressCtrl(Qt::Key key);
-
-    QComboBox *Combo() const;
-    QLineEdit *ComboEdit() const;
-    QPlainTextEdit *Memo() const;
-    QPushButton *RunButton() const;
     // The control of the window that has the keyboard focus (the window's active control).
     TWinControl *Focused() const { return frmMain->ActiveControl(); }
     std::vector<std::string> History() const;
+    // The message boxes shown since the test began (or since the last ClearBoxes), each
+    // answered with OK.
+    std::vector<user::TShownBox> Boxes() const { return FBoxes->Shown(); }
+    void ClearBoxes() { FBoxes->Clear(); }
 
     fs::path exeDir; // beside the test program
     fs::path settingsFile;
     fs::path startDir; // the current directory the test starts in (a fresh folder)
     fs::path originalDir;
-    MessageBoxWatcher *boxes = nullptr;
-    TApplication *testApp = nullptr;
+
+private:
+    void RemoveFilesBesideExe();
+
+    std::unique_ptr<TempDir> FStartFolder;
+    std::unique_ptr<user::TMessageBoxWatcher> FBoxes;
+    std::unique_ptr<TApplication> FApplication;
 };

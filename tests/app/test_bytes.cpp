@@ -24,11 +24,10 @@ TEST_F(AppTest, ALineThatIsNotUtf8RunsAsTypedAndIsSavedAsTyped) {
     StartWindow();
     // The line itself carries the bytes; the shell writes its argument to a file unchanged.
     const std::string line = "printf '%s' '" + kShiftJis + kStray + "' > out.bin";
-    // Put into the box as bytes (TypeAndEnter takes a QString).
+    // Put into the box as bytes: no keyboard types bytes that are no characters.
     frmMain->cmbCmd->SetText(line);
-    ComboEdit()->setFocus();
-    QTest::keyClick(ComboEdit(), Qt::Key_Return);
-    QApplication::processEvents();
+    frmMain->cmbCmd->SetFocus();
+    user::PressKey(VK_RETURN);
     EXPECT_EQ(ReadFile(startDir / "out.bin"), kShiftJis + kStray);
     EXPECT_EQ(History(), std::vector<std::string>{line});
     EXPECT_EQ(frmMain->cmbCmd->Text(), line);
@@ -47,9 +46,9 @@ TEST_F(AppTest, OutputThatIsNotUtf8IsSavedByteForByte) {
                              "\xe9\n" +
                              p + "\n";
     EXPECT_EQ(frmMain->MemoConsole->Text(), view);
-    SaveDialogAnswer answer(QString::fromStdString((startDir / "view.txt").string()));
-    PressCtrl(Qt::Key_S);
-    EXPECT_TRUE(answer.seen);
+    user::TSaveDialogAnswer answer((startDir / "view.txt").string());
+    user::PressKey('S', ssCtrl);
+    EXPECT_TRUE(answer.Seen());
     EXPECT_EQ(ReadFile(startDir / "view.txt"), view);
-    EXPECT_TRUE(boxes->boxes.empty());
+    EXPECT_TRUE(Boxes().empty());
 }

@@ -2,7 +2,7 @@
 // a run, autocomplete through real key strokes, the drop-down list.
 #include "AppHarness.h"
 
-#include <QAbstractItemView>
+#include <cstring>
 
 TEST_F(AppTest, ExitWithEnterClosesInAnyCaseButNotWithBlanks) {
     StartWindow();
@@ -23,23 +23,22 @@ TEST_F(AppTest, ExitWithEnterClosesInAnyCaseButNotWithBlanks) {
 
 TEST_F(AppTest, EnterWithModifiersRunsAndLeavesTheLineSelected) {
     StartWindow();
-    const std::pair<const char *, Qt::KeyboardModifiers> cases[] = {
-        {"echo a", Qt::NoModifier},
-        {"echo b", Qt::ShiftModifier},
-        {"echo c", Qt::ControlModifier},
-        {"echo d", Qt::AltModifier},
+    const std::pair<const char *, TShiftState> cases[] = {
+        {"echo a", 0},
+        {"echo b", ssShift},
+        {"echo c", ssCtrl},
+        {"echo d", ssAlt},
     };
-    for (const auto &[line, mods] : cases) {
+    for (const auto &[line, shift] : cases) {
         SCOPED_TRACE(line);
-        TypeAndEnter(line, mods);
+        TypeAndEnter(line, shift);
         EXPECT_EQ(History().back(), line);
         EXPECT_EQ(Focused(), frmMain->cmbCmd);
-        EXPECT_TRUE(Combo()->hasFocus());
+        EXPECT_TRUE(user::HasKeyboardFocus(frmMain->cmbCmd));
+        // The carriage return never reaches the text.
         EXPECT_EQ(frmMain->cmbCmd->Text(), line);
         EXPECT_EQ(frmMain->cmbCmd->SelStart(), 0);
-        EXPECT_EQ(frmMain->cmbCmd->SelLength(), static_cast<int>(strlen(line)));
-        // The carriage return never reaches the text.
-        EXPECT_EQ(ComboEdit()->text().toStdString(), line);
+        EXPECT_EQ(frmMain->cmbCmd->SelLength(), static_cast<int>(std::strlen(line)));
     }
     EXPECT_EQ(History().size(), 4u);
 }
@@ -49,19 +48,20 @@ TEST_F(AppTest, EnterOnAnEmptyBoxWritesAPrompt) {
     TypeAndEnter("");
     EXPECT_EQ(frmMain->MemoConsole->Text(), startDir.string() + ">\n" + startDir.string() + ">\n");
     EXPECT_EQ(Focused(), frmMain->cmbCmd);
-    EXPECT_TRUE(Combo()->hasFocus());
+    EXPECT_TRUE(user::HasKeyboardFocus(frmMain->cmbCmd));
 }
 
 TEST_F(AppTest, FocusInSelectsTheWholeText) {
     StartWindow();
-    frmMain->cmbCmd->SetText("ls -l 日本");
-    RunButton()->setFocus();
-    QApplication::processEvents();
+    const AnsiString text = SystemText("ls -l 日本");
+    frmMain->cmbCmd->SetText(text);
+    frmMain->btnRun->SetFocus();
+    user::ProcessEvents();
     frmMain->cmbCmd->SetFocus();
-    QApplication::processEvents();
+    user::ProcessEvents();
     EXPECT_EQ(frmMain->cmbCmd->SelStart(), 0);
-    EXPECT_EQ(frmMain->cmbCmd->SelLength(), static_cast<int>(std::string("ls -l 日本").size()));
-    EXPECT_EQ(ComboEdit()->selectedText(), QString::fromUtf8("ls -l 日本"));
+    EXPECT_EQ(frmMain->cmbCmd->SelLength(), static_cast<int>(text.size()));
+    EXPECT_EQ(frmMain->cmbCmd->SelText(), text);
 }
 
 TEST_F(AppTest, AutocompleteFollowsTheExampleStepByStep) {
@@ -69,19 +69,22 @@ TEST_F(AppTest, AutocompleteFollowsTheExampleStepByStep) {
     WriteFile(settingsFile, "[option]\nAuto=1\n");
     StartWindow();
     ASSERT_TRUE(frmMain->cmbCmd->AutoComplete());
-    QTest::keyClick(ComboEdit(), 'd');
-    EXPECT_EQ(ComboEdit()->text(), "dir /w");
-    EXPECT_EQ(ComboEdit()->selectedText(), "ir /w");
-    QTest::keyClick(ComboEdit(), 'I');
-    EXPECT_EQ(ComboEdit()->text(), "dIr /w");
-    EXPECT_EQ(ComboEdit()->selectedText(), "r /w");
-    QTest::keyClick(ComboEdit(), Qt::Key_Backspace);
-    EXPECT_EQ(ComboEdit()->text(), "dI");
-    EXPECT_EQ(ComboEdit()->cursorPosition(), 2);
+    // The box has the focus from the start.
+    user::TypeText("d");
+    EXPECT_EQ(frmMain->cmbCmd->Text(), "dir /w");
+    EXPECT_EQ(frmMain->cmbCmd->SelText(), "ir /w");
+    user::TypeText("I");
+    EXPECT_EQ(frmMain->cmbCmd->Text(), "dIr /w");
+    EXPECT_EQ(frmMain->cmbCmd->SelText(), "r /w");
+    user::PressKey(VK_BACK);
+    EXPECT_EQ(frmMain->cmbCmd->Text(), "dI");
+    // The caret after "dI", nothing selected.
+    EXPECT_EQ(frmMain->cmbCmd->SelStart(), 2);
+    EXPECT_EQ(frmMain->cmbCmd->SelLength(), 0);
     // Nothing matches "dIx": plain editing.
-    QTest::keyClick(ComboEdit(), 'x');
-    EXPECT_EQ(ComboEdit()->text(), "dIx");
-    EXPECT_FALSE(ComboEdit()->hasSelectedText());
+    user::TypeText("x");
+    EXPECT_EQ(frmMain->cmbCmd->Text(), "dIx");
+    EXPECT_EQ(frmMain->cmbCmd->SelLength(), 0);
     // The history is untouched by completion.
     EXPECT_EQ(History(), (std::vector<std::string>{"dir /w", "Dir /s"}));
 }
@@ -90,9 +93,9 @@ TEST_F(AppTest, AutocompleteOffMeansPlainEditing) {
     WriteFile(exeDir / "default.ini", "dir /w\n");
     StartWindow();
     ASSERT_FALSE(frmMain->cmbCmd->AutoComplete());
-    QTest::keyClicks(ComboEdit(), "di");
-    EXPECT_EQ(ComboEdit()->text(), "di");
-    EXPECT_FALSE(ComboEdit()->hasSelectedText());
+    user::TypeText("di");
+    EXPECT_EQ(frmMain->cmbCmd->Text(), "di");
+    EXPECT_EQ(frmMain->cmbCmd->SelLength(), 0);
 }
 
 TEST_F(AppTest, TheDropDownShowsAtMostEightRowsAndChoosingAnItemSetsTheText) {
@@ -101,28 +104,26 @@ TEST_F(AppTest, TheDropDownShowsAtMostEightRowsAndChoosingAnItemSetsTheText) {
         lines += "echo " + std::to_string(i) + "\n";
     WriteFile(exeDir / "default.ini", lines);
     StartWindow();
-    EXPECT_EQ(Combo()->count(), 12);
-    EXPECT_EQ(Combo()->maxVisibleItems(), 8);
-    Combo()->setCurrentIndex(3);
+    EXPECT_EQ(frmMain->cmbCmd->Items().Count(), 12);
+    EXPECT_EQ(user::DropDownRows(frmMain->cmbCmd), 8);
+    user::ChooseFromDropDown(frmMain->cmbCmd, 3);
     EXPECT_EQ(frmMain->cmbCmd->Text(), "echo 3");
     // Running adds only through the dispatcher: one item, no insertion by the box itself.
     TypeAndEnter("echo 3");
-    EXPECT_EQ(Combo()->count(), 13);
+    EXPECT_EQ(frmMain->cmbCmd->Items().Count(), 13);
 }
 
 TEST_F(AppTest, TabMovesThroughTheViewTheCommandBoxAndTheRunButton) {
     StartWindow();
-    QWidget *window = static_cast<QWidget *>(frmMain->Handle());
-    window->activateWindow();
     frmMain->MemoConsole->SetFocus();
-    QApplication::processEvents();
+    user::ProcessEvents();
     const std::vector<TWinControl *> order = {frmMain->cmbCmd, frmMain->btnRun,
                                               frmMain->MemoConsole};
     for (TWinControl *expected : order) {
         SCOPED_TRACE(expected->Name());
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-        QApplication::processEvents();
+        user::PressKey(VK_TAB);
         EXPECT_EQ(Focused(), expected);
+        EXPECT_TRUE(user::HasKeyboardFocus(expected));
     }
 }
 
@@ -136,10 +137,9 @@ TEST_F(AppTest, ATenMegabyteEntryRunsWholeAndIsAddedWhole) {
     ASSERT_TRUE(History() == std::vector<std::string>{line});
     frmMain->cmbCmd->SetText(line);
     EXPECT_EQ(frmMain->cmbCmd->Text().size(), line.size());
-    ComboEdit()->setFocus();
-    QTest::keyClick(ComboEdit(), Qt::Key_Return);
-    QApplication::processEvents();
-    EXPECT_TRUE(boxes->boxes.empty());
+    frmMain->cmbCmd->SetFocus();
+    user::PressKey(VK_RETURN);
+    EXPECT_TRUE(Boxes().empty());
     const std::string view = frmMain->MemoConsole->Text();
     EXPECT_NE(view.find("\n" + std::to_string(payload.size()) + "\n"), std::string::npos);
     EXPECT_TRUE(History() == (std::vector<std::string>{line, line}));

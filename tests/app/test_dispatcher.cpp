@@ -4,8 +4,7 @@
 #include "console/ConsoleReDirect.h"
 #include "console/posix/Interpreter.h"
 
-#include <QDeadlineTimer>
-
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 
@@ -20,7 +19,7 @@ std::string Prompt(const fs::path &dir) {
 TEST_F(AppTest, InterpreterCommandWritesEchoOutputErrorPromptAndOneHistoryItem) {
     StartWindow();
     const std::string line = "printf 'out1\\nout2\\n'; printf 'err\\n' >&2";
-    TypeAndEnter(QString::fromStdString(line));
+    TypeAndEnter(line);
     const std::string p = Prompt(startDir);
     EXPECT_EQ(frmMain->MemoConsole->Text(),
               p + "\n" + line + "\n" + "out1\nout2\n\n" + "err\n\n" + p + "\n");
@@ -29,9 +28,9 @@ TEST_F(AppTest, InterpreterCommandWritesEchoOutputErrorPromptAndOneHistoryItem) 
     EXPECT_EQ(Application->Title(), startDir.string() + " - Quellun");
 
     // The same line again adds a second, equal history item.
-    TypeAndEnter(QString::fromStdString(line));
+    TypeAndEnter(line);
     EXPECT_EQ(History(), (std::vector<std::string>{line, line}));
-    EXPECT_TRUE(boxes->boxes.empty());
+    EXPECT_TRUE(Boxes().empty());
 }
 
 TEST_F(AppTest, OutputWithoutFinalLineBreakAndEmptyBlocks) {
@@ -76,7 +75,7 @@ TEST_F(AppTest, BuiltInCommandsChangeTheDirectoryWithTheirArguments) {
         EXPECT_EQ(frmMain->Caption(), expected.string() + " - Quellun");
     }
     EXPECT_TRUE(History().empty());
-    EXPECT_TRUE(boxes->boxes.empty());
+    EXPECT_TRUE(Boxes().empty());
 }
 
 TEST_F(AppTest, LinesThatLookBuiltInButAreNotGoToTheInterpreter) {
@@ -124,13 +123,15 @@ TEST_F(AppTest, FailedDirectoryChangeShowsTheErrorAndAddsNoPrompt) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.line);
-        boxes->boxes.clear();
+        ClearBoxes();
         const std::string before = frmMain->MemoConsole->Text();
         TypeAndEnter(c.line);
-        ASSERT_EQ(boxes->boxes.size(), 1u);
-        EXPECT_EQ(boxes->boxes[0].text.toStdString(), c.message);
-        EXPECT_EQ(boxes->boxes[0].icon, QMessageBox::Critical);
-        EXPECT_EQ(boxes->boxes[0].title, QString::fromStdString(caption));
+        const std::vector<user::TShownBox> boxes = Boxes();
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].Text, SystemText(c.message));
+        EXPECT_TRUE(boxes[0].StopIcon);
+        EXPECT_TRUE(boxes[0].OnlyOk);
+        EXPECT_EQ(boxes[0].Title, caption);
         EXPECT_EQ(frmMain->MemoConsole->Text(), before);
         EXPECT_EQ(frmMain->Caption(), caption);
         EXPECT_EQ(fs::current_path(), startDir / "ok");
@@ -141,8 +142,7 @@ TEST_F(AppTest, FailedDirectoryChangeShowsTheErrorAndAddsNoPrompt) {
 TEST_F(AppTest, RunButtonRunsExitAsAnOrdinaryCommand) {
     StartWindow();
     frmMain->cmbCmd->SetText("exit");
-    QTest::mouseClick(RunButton(), Qt::LeftButton);
-    QApplication::processEvents();
+    user::ClickButton(frmMain->btnRun);
     EXPECT_TRUE(frmMain->Visible());
     EXPECT_EQ(History(), std::vector<std::string>{"exit"});
 }
@@ -150,16 +150,15 @@ TEST_F(AppTest, RunButtonRunsExitAsAnOrdinaryCommand) {
 TEST_F(AppTest, HistoryGetsTheLineThatRanWhenTheBoxChangesDuringTheRun) {
     StartWindow();
     bool changed = false;
+    TypeIntoBox("sleep 0.4; echo done");
     // Change the box while the child runs, as a user typing during a run would.
-    QTimer typer;
-    QObject::connect(&typer, &QTimer::timeout, [&] {
+    user::TWindowTimer typer(50, [&] {
         if (!changed) {
             changed = true;
             frmMain->cmbCmd->SetText("");
         }
     });
-    typer.start(50);
-    TypeAndEnter("sleep 0.4; echo done");
+    user::PressKey(VK_RETURN);
     EXPECT_TRUE(changed);
     EXPECT_EQ(History(), std::vector<std::string>{"sleep 0.4; echo done"});
 }
@@ -169,8 +168,10 @@ TEST_F(AppTest, AStartFailureShowsTheSystemErrorAfterTheEcho) {
     StartWindow();
     TypeAndEnter("echo hi");
     SetInterpreterPath("");
-    ASSERT_EQ(boxes->boxes.size(), 1u);
-    EXPECT_TRUE(boxes->boxes[0].text.startsWith(QString::fromUtf8("システムエラー。コード：2.")));
+    const std::vector<user::TShownBox> boxes = Boxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].Text.rfind(SystemText("システムエラー。コード：2."), 0), 0u)
+        << boxes[0].Text;
     EXPECT_EQ(frmMain->MemoConsole->Text(), Prompt(startDir) + "\necho hi\n");
     EXPECT_TRUE(History().empty());
     EXPECT_EQ(frmMain->Caption(), "Quellun");
@@ -180,16 +181,15 @@ TEST_F(AppTest, AStartFailureShowsTheSystemErrorAfterTheEcho) {
 TEST_F(AppTest, ARunStartedDuringARunFinishesInsideIt) {
     StartWindow();
     bool started = false;
-    QTimer second;
-    QObject::connect(&second, &QTimer::timeout, [&] {
+    TypeIntoBox("sleep 0.4; echo outer");
+    user::TWindowTimer second(50, [&] {
         if (started)
             return;
         started = true;
         frmMain->cmbCmd->SetText("echo inner");
-        QTest::mouseClick(RunButton(), Qt::LeftButton);
+        user::ClickButton(frmMain->btnRun);
     });
-    second.start(50);
-    TypeAndEnter("sleep 0.4; echo outer");
+    user::PressKey(VK_RETURN);
     ASSERT_TRUE(started);
     const std::string p = Prompt(startDir);
     EXPECT_EQ(frmMain->MemoConsole->Text(), p + "\n" + "sleep 0.4; echo outer\n" +
@@ -203,25 +203,24 @@ TEST_F(AppTest, CommandsStillRunningAtCloseAreInTheSavedHistory) {
     StartWindow();
     // An outer run, a run started inside it from the Run button, and the close box while both
     // are going on.
-    // (A timer does not fire again while its own handler runs, so each step has its own.)
+    // (The starter's handler is still inside the inner run when the close is due, and a timer
+    // need not fire again while its own handler runs, so each step has its own.)
     enum { Outer, Inner, Closed } stage = Outer;
-    QTimer starter, closer;
-    QObject::connect(&starter, &QTimer::timeout, [&] {
+    TypeIntoBox("sleep 60 # outer");
+    user::TWindowTimer starter(50, [&] {
         if (stage != Outer)
             return;
         stage = Inner;
         frmMain->cmbCmd->SetText("sleep 60 # inner");
-        QTest::mouseClick(RunButton(), Qt::LeftButton);
+        user::ClickButton(frmMain->btnRun);
     });
-    QObject::connect(&closer, &QTimer::timeout, [&] {
+    user::TWindowTimer closer(50, [&] {
         if (stage != Inner)
             return;
         stage = Closed;
-        static_cast<QWidget *>(frmMain->Handle())->close();
+        user::ClickCloseBox(frmMain);
     });
-    starter.start(50);
-    closer.start(50);
-    TypeAndEnter("sleep 60 # outer");
+    user::PressKey(VK_RETURN);
     ASSERT_EQ(stage, Closed);
     EXPECT_FALSE(frmMain->Visible());
     // Saved at the close, while both ran, in the order their runs add them when they end.
@@ -232,20 +231,18 @@ TEST_F(AppTest, CommandsStillRunningAtCloseAreInTheSavedHistory) {
 TEST_F(AppTest, ClosingDuringARunEndsTheChildAndTheRun) {
     StartWindow();
     bool asked = false;
-    QTimer closer;
-    QObject::connect(&closer, &QTimer::timeout, [&] {
+    user::TWindowTimer closer(20, [&] {
         // Once the program that escapes to a session of its own has been started.
         if (asked || !fs::exists(startDir / "escaped.pid"))
             return;
         asked = true;
-        static_cast<QWidget *>(frmMain->Handle())->close();
+        user::ClickCloseBox(frmMain);
     });
-    closer.start(20);
     // A child that would outlive the window, and a program it started in a session of its own:
     // the close ends both, and the run finishes with what it had written (nothing), so the
     // program can end.
     const std::string line = "setsid sleep 1000 & echo $! > escaped.pid; sleep 60; echo never";
-    TypeAndEnter(QString::fromStdString(line));
+    TypeAndEnter(line);
     ASSERT_TRUE(asked);
     EXPECT_TRUE(fs::exists(settingsFile));
     EXPECT_FALSE(frmMain->Visible());
@@ -256,10 +253,8 @@ TEST_F(AppTest, ClosingDuringARunEndsTheChildAndTheRun) {
     EXPECT_EQ(view.substr(view.size() - tail.size()), tail);
 
     const pid_t escaped = std::stoi(ReadFile(startDir / "escaped.pid"));
-    QDeadlineTimer deadline(5000);
-    while (!(::kill(escaped, 0) == -1 && errno == ESRCH) && !deadline.hasExpired())
-        QTest::qWait(10);
-    EXPECT_TRUE(::kill(escaped, 0) == -1 && errno == ESRCH) << "the escaped program is still there";
+    const auto gone = [escaped] { return ::kill(escaped, 0) == -1 && errno == ESRCH; };
+    EXPECT_TRUE(user::WaitUntil(gone, 5000)) << "the escaped program is still there";
     ::kill(escaped, SIGKILL);
 }
 
@@ -268,18 +263,17 @@ TEST_F(AppTest, ALargeOutputArrivesWholeWhileTheWindowKeepsRepainting) {
     // While the view takes in a large block, the window's other events are still handled: a
     // zero timer sees the view part-filled at least once.
     std::vector<int> blocksSeen;
-    QTimer watcher;
-    QObject::connect(&watcher, &QTimer::timeout,
-                     [&] { blocksSeen.push_back(Memo()->document()->blockCount()); });
-    watcher.start(0);
-    TypeAndEnter("seq 1 200000");
-    watcher.stop();
+    {
+        user::TWindowTimer watcher(
+            0, [&] { blocksSeen.push_back(user::MemoLineCount(frmMain->MemoConsole)); });
+        TypeAndEnter("seq 1 200000");
+    }
     std::string expected = Prompt(startDir) + "\nseq 1 200000\n";
     for (int i = 1; i <= 200000; ++i)
         expected += std::to_string(i) + "\n";
     expected += "\n\n" + Prompt(startDir) + "\n";
     EXPECT_EQ(frmMain->MemoConsole->Text(), expected);
-    const int finalBlocks = Memo()->document()->blockCount();
+    const int finalBlocks = user::MemoLineCount(frmMain->MemoConsole);
     EXPECT_TRUE(std::any_of(blocksSeen.begin(), blocksSeen.end(),
                             [&](int n) { return n > 3 && n < finalBlocks - 3; }));
 }

@@ -2,34 +2,24 @@
 // bars, clearing the history and the view, select all.
 #include "AppHarness.h"
 
-#include <QAction>
-#include <QMenu>
-#include <QMenuBar>
-
 #include <csignal>
 
 namespace {
 
-QMenu *MenuNamed(QWidget *window, const QString &title) {
-    for (QMenuBar *bar : window->findChildren<QMenuBar *>())
-        for (QAction *a : bar->actions())
-            if (a->text() == title)
-                return a->menu();
+// The menu of the bar with this title, as shown, or null.
+const user::TShownMenu *MenuNamed(const std::vector<user::TShownMenu> &bar,
+                                  const AnsiString &title) {
+    for (const user::TShownMenu &menu : bar)
+        if (menu.Title == title)
+            return &menu;
     return nullptr;
 }
 
-// Opens a menu of the menu bar as a click would, and closes it again.
-void OpenAndClose(QMenu *menu) {
-    menu->popup(QPoint(0, 0));
-    QApplication::processEvents();
-    menu->hide();
-    QApplication::processEvents();
-}
-
-QAction *EntryNamed(QMenu *menu, const QString &text) {
-    for (QAction *a : menu->actions())
-        if (a->text().startsWith(text))
-            return a;
+// The entry of `menu` whose text starts with `text`, or null.
+const user::TShownMenuEntry *EntryNamed(const user::TShownMenu &menu, const AnsiString &text) {
+    for (const user::TShownMenuEntry &entry : menu.Entries)
+        if (entry.Text.rfind(text, 0) == 0)
+            return &entry;
     return nullptr;
 }
 
@@ -37,7 +27,7 @@ QAction *EntryNamed(QMenu *menu, const QString &text) {
 
 TEST_F(AppTest, MenusCarryTheirCaptionsAndShortcuts) {
     StartWindow();
-    QWidget *window = static_cast<QWidget *>(frmMain->Handle());
+    const std::vector<user::TShownMenu> bar = user::MenuBar(frmMain);
     struct Entry {
         const char *menu;
         const char *entry;
@@ -57,50 +47,50 @@ TEST_F(AppTest, MenusCarryTheirCaptionsAndShortcuts) {
     };
     for (const Entry &e : entries) {
         SCOPED_TRACE(e.entry);
-        QMenu *menu = MenuNamed(window, QString::fromUtf8(e.menu));
+        const user::TShownMenu *menu = MenuNamed(bar, SystemText(e.menu));
         ASSERT_NE(menu, nullptr);
-        QAction *a = EntryNamed(menu, QString::fromUtf8(e.entry));
-        ASSERT_NE(a, nullptr);
+        const user::TShownMenuEntry *entry = EntryNamed(*menu, SystemText(e.entry));
+        ASSERT_NE(entry, nullptr);
         // The shortcut is shown beside the caption.
-        QString expected = QString::fromUtf8(e.entry);
+        AnsiString expected = SystemText(e.entry);
         if (*e.shortcut)
-            expected += QLatin1Char('\t') + QString::fromUtf8(e.shortcut);
-        EXPECT_EQ(a->text(), expected);
+            expected += "\t" + SystemText(e.shortcut);
+        EXPECT_EQ(entry->Text, expected);
     }
-    EXPECT_EQ(MenuNamed(window, QString::fromUtf8("ﾌｧｲﾙ(&F)"))->actions().size(), 3);
-    EXPECT_TRUE(MenuNamed(window, QString::fromUtf8("ﾌｧｲﾙ(&F)"))->actions()[1]->isSeparator());
-    EXPECT_EQ(RunButton()->text(), QString::fromUtf8("実行"));
+    const user::TShownMenu *file = MenuNamed(bar, SystemText("ﾌｧｲﾙ(&F)"));
+    ASSERT_NE(file, nullptr);
+    ASSERT_EQ(file->Entries.size(), 3u);
+    EXPECT_TRUE(file->Entries[1].Separator);
+    EXPECT_EQ(user::ButtonText(frmMain->btnRun), SystemText("実行"));
 }
 
 TEST_F(AppTest, SettingsMenuMirrorsWordWrapAndAutocompleteWhenItOpens) {
     StartWindow();
-    QWidget *window = static_cast<QWidget *>(frmMain->Handle());
-    QMenu *settings = MenuNamed(window, QString::fromUtf8("設定(&S)"));
-    ASSERT_NE(settings, nullptr);
-    QAction *wrap = EntryNamed(settings, QString::fromUtf8("表示を右端で折り返す"));
-    QAction *autoc = EntryNamed(settings, QString::fromUtf8("オートコンプリート"));
+    TMenuItem *wrap = frmMain->mnuSettingWardWrap;
+    TMenuItem *autoc = frmMain->mnuSettingAuto;
     frmMain->MemoConsole->AppendText("some text\n");
     const std::string text = frmMain->MemoConsole->Text();
 
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round);
         const bool wrapBefore = frmMain->MemoConsole->WordWrap();
-        wrap->trigger();
+        user::ChooseMenuEntry(wrap);
         EXPECT_EQ(frmMain->MemoConsole->WordWrap(), !wrapBefore);
         EXPECT_EQ(frmMain->MemoConsole->ScrollBars(), wrapBefore ? ssBoth : ssVertical);
-        EXPECT_EQ(Memo()->lineWrapMode() == QPlainTextEdit::WidgetWidth, !wrapBefore);
+        EXPECT_EQ(user::MemoWordWrap(frmMain->MemoConsole), !wrapBefore);
+        EXPECT_EQ(user::MemoScrollBars(frmMain->MemoConsole), wrapBefore ? ssBoth : ssVertical);
         // The mark follows only when the menu opens.
-        EXPECT_EQ(wrap->isChecked(), wrapBefore);
-        OpenAndClose(settings);
-        EXPECT_EQ(wrap->isChecked(), !wrapBefore);
+        EXPECT_EQ(wrap->Checked(), wrapBefore);
+        user::OpenAndCloseMenu(frmMain->mnuSetting);
+        EXPECT_EQ(wrap->Checked(), !wrapBefore);
         EXPECT_EQ(frmMain->MemoConsole->Text(), text);
 
         const bool autoBefore = frmMain->cmbCmd->AutoComplete();
-        autoc->trigger();
+        user::ChooseMenuEntry(autoc);
         EXPECT_EQ(frmMain->cmbCmd->AutoComplete(), !autoBefore);
-        EXPECT_EQ(autoc->isChecked(), autoBefore);
-        OpenAndClose(settings);
-        EXPECT_EQ(autoc->isChecked(), !autoBefore);
+        EXPECT_EQ(autoc->Checked(), autoBefore);
+        user::OpenAndCloseMenu(frmMain->mnuSetting);
+        EXPECT_EQ(autoc->Checked(), !autoBefore);
     }
 }
 
@@ -130,14 +120,14 @@ TEST_F(AppTest, ClearHistoryRemovesTextAndItems) {
     frmMain->mnuCmdClear->Click();
     EXPECT_EQ(frmMain->cmbCmd->Text(), "");
     EXPECT_TRUE(History().empty());
-    EXPECT_EQ(Combo()->count(), 0);
+    EXPECT_EQ(frmMain->cmbCmd->Items().Count(), 0);
 }
 
 TEST_F(AppTest, CtrlRClearsTheViewFromTheCommandBox) {
     StartWindow();
     TypeAndEnter("echo x");
-    ComboEdit()->setFocus();
-    PressCtrl(Qt::Key_R);
+    frmMain->cmbCmd->SetFocus();
+    user::PressKey('R', ssCtrl);
     EXPECT_EQ(frmMain->MemoConsole->Text(), "");
     TypeAndEnter("");
     EXPECT_EQ(frmMain->MemoConsole->Text(), startDir.string() + ">\n");
@@ -145,49 +135,46 @@ TEST_F(AppTest, CtrlRClearsTheViewFromTheCommandBox) {
 
 TEST_F(AppTest, SelectAllWorksOnlyInAFocusedNonEmptyView) {
     StartWindow();
-    QWidget *window = static_cast<QWidget *>(frmMain->Handle());
-    QMenu *edit = MenuNamed(window, QString::fromUtf8("編集(&E)"));
-    QAction *selectAll = EntryNamed(edit, QString::fromUtf8("すべてを選択"));
-    ASSERT_NE(selectAll, nullptr);
+    TMenuItem *edit = frmMain->mnuEdit;
+    TMenuItem *selectAll = frmMain->mnuEditSelectAll;
 
     // Focus in the command box: greyed, and Ctrl+A does not select the box's text.
     frmMain->cmbCmd->SetText("abc");
     frmMain->cmbCmd->SetFocus();
-    QApplication::processEvents();
-    ComboEdit()->setSelection(1, 1);
-    PressCtrl(Qt::Key_A);
-    EXPECT_EQ(ComboEdit()->selectedText(), "b");
-    OpenAndClose(edit);
-    EXPECT_FALSE(selectAll->isEnabled());
+    user::ProcessEvents();
+    frmMain->cmbCmd->SetSelStart(1);
+    frmMain->cmbCmd->SetSelLength(1);
+    user::PressKey('A', ssCtrl);
+    EXPECT_EQ(frmMain->cmbCmd->SelText(), "b");
+    user::OpenAndCloseMenu(edit);
+    EXPECT_FALSE(selectAll->Enabled());
 
     // Focus in an empty view: greyed.
     frmMain->mnuMemoClearClick(nullptr);
     frmMain->MemoConsole->SetFocus();
-    QApplication::processEvents();
-    OpenAndClose(edit);
-    EXPECT_FALSE(selectAll->isEnabled());
+    user::ProcessEvents();
+    user::OpenAndCloseMenu(edit);
+    EXPECT_FALSE(selectAll->Enabled());
 
     // Focus in a view with text: Ctrl+A selects all of it.
-    frmMain->MemoConsole->SetText("line 1\nline 2");
+    frmMain->MemoConsole->SetText(NativeLines("line 1\nline 2"));
     frmMain->MemoConsole->SetSelStart(0);
     frmMain->MemoConsole->SetSelLength(0);
     frmMain->MemoConsole->SetFocus();
-    QApplication::processEvents();
-    OpenAndClose(edit);
-    EXPECT_TRUE(selectAll->isEnabled());
+    user::ProcessEvents();
+    user::OpenAndCloseMenu(edit);
+    EXPECT_TRUE(selectAll->Enabled());
     frmMain->MemoConsole->SetFocus();
-    QApplication::processEvents();
-    PressCtrl(Qt::Key_A);
+    user::ProcessEvents();
+    user::PressKey('A', ssCtrl);
     EXPECT_EQ(frmMain->MemoConsole->SelStart(), 0);
-    EXPECT_EQ(frmMain->MemoConsole->SelLength(), 13);
+    EXPECT_EQ(frmMain->MemoConsole->SelLength(),
+              static_cast<int>(NativeLines("line 1\nline 2").size()));
 }
 
 TEST_F(AppTest, ExitMenuSavesLikeTheCloseBox) {
     StartWindow();
-    QWidget *window = static_cast<QWidget *>(frmMain->Handle());
-    EntryNamed(MenuNamed(window, QString::fromUtf8("ﾌｧｲﾙ(&F)")), QString::fromUtf8("終了"))
-        ->trigger();
-    QApplication::processEvents();
+    user::ChooseMenuEntry(frmMain->mnuExit);
     EXPECT_FALSE(frmMain->Visible());
     EXPECT_TRUE(fs::exists(settingsFile));
     EXPECT_TRUE(fs::exists(exeDir / "cmdList.ini"));
@@ -196,19 +183,16 @@ TEST_F(AppTest, ExitMenuSavesLikeTheCloseBox) {
 TEST_F(AppTest, TheCloseBoxAsksTheSameQuestion) {
     fs::create_directories(exeDir / "cmdList.ini");
     StartWindow();
-    QWidget *window = static_cast<QWidget *>(frmMain->Handle());
-    window->close();
-    QApplication::processEvents();
-    EXPECT_TRUE(window->isVisible());
-    ASSERT_EQ(boxes->boxes.size(), 1u);
+    user::ClickCloseBox(frmMain);
+    EXPECT_TRUE(user::WindowShown(frmMain));
+    ASSERT_EQ(Boxes().size(), 1u);
 }
 
 TEST_F(AppTest, ATerminationSignalClosesThroughTheCloseQuery) {
     WriteFile(exeDir / "default.ini", "dir\n");
     StartWindow();
     ASSERT_EQ(::raise(SIGTERM), 0);
-    for (int i = 0; i < 200 && frmMain->Visible(); ++i)
-        QTest::qWait(10);
+    user::WaitUntil([] { return !frmMain->Visible(); }, 2000);
     EXPECT_FALSE(frmMain->Visible());
     EXPECT_TRUE(Application->Terminated());
     EXPECT_TRUE(fs::exists(settingsFile));

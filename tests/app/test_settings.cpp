@@ -18,7 +18,7 @@ unsigned Mode(const fs::path &path) {
 }
 
 // The lines the program wrote to the standard error stream since CaptureStderr, without what
-// Qt's offscreen platform writes there.
+// the window system's libraries write there.
 std::vector<std::string> ProgramErrorLines() {
     std::vector<std::string> lines;
     std::istringstream in(testing::internal::GetCapturedStderr());
@@ -26,6 +26,17 @@ std::vector<std::string> ProgramErrorLines() {
         if (line.rfind("quellun: ", 0) == 0)
             lines.push_back(line);
     return lines;
+}
+
+bool Contains(const TWindowBounds &outer, const TWindowBounds &inner) {
+    return inner.Left >= outer.Left && inner.Top >= outer.Top &&
+           inner.Left + inner.Width <= outer.Left + outer.Width &&
+           inner.Top + inner.Height <= outer.Top + outer.Height;
+}
+
+std::string Describe(const TWindowBounds &b) {
+    return std::to_string(b.Left) + "," + std::to_string(b.Top) + " " + std::to_string(b.Width) +
+           "x" + std::to_string(b.Height);
 }
 
 } // namespace
@@ -49,8 +60,8 @@ TEST_F(AppTest, ValuesAreReadByTheProfileRules) {
                             "[MENU]\r\ncmdsave=yes\r\nAddLoad=2\r\nDefaultLoad=0\r\n"
                             "[option]\r\nWardWrap=-1\r\nAuto=$1\r\n");
     StartWindow();
-    // Negative positions are read as well (the reading rules' tests cover them); Qt's offscreen
-    // platform does not place windows above the screen, so a positive one is used here.
+    // Negative positions are read as well (the reading rules' tests cover them); a window system
+    // may keep a window from lying above the screen, so a positive one is used here.
     EXPECT_EQ(frmMain->Top(), 7);
     EXPECT_EQ(frmMain->Left(), 30);
     EXPECT_EQ(frmMain->Width(), 800);
@@ -96,7 +107,7 @@ TEST_F(AppTest, AnUnwritableSettingsFileClosesSilently) {
               std::vector<std::string>{"quellun: 設定ファイル " + settingsFile.string() +
                                        " を保存できません: ファイル " + settingsFile.string() +
                                        " を作成できません (" + SysErrorMessage(EISDIR) + ")"});
-    EXPECT_TRUE(boxes->boxes.empty());
+    EXPECT_TRUE(Boxes().empty());
     EXPECT_TRUE(fs::is_directory(settingsFile));
     // The history was still saved.
     EXPECT_TRUE(fs::exists(exeDir / "cmdList.ini"));
@@ -141,15 +152,15 @@ TEST_F(AppTest, ListsLoadAndMergeAtStart) {
         EXPECT_EQ(History(), c.history);
         DestroyWindow();
     }
-    EXPECT_TRUE(boxes->boxes.empty());
+    EXPECT_TRUE(Boxes().empty());
 }
 
 TEST_F(AppTest, HistoryIsSavedAtCloseWithALineBreakAfterEveryEntry) {
     WriteFile(exeDir / "default.ini", "dir\n");
     StartWindow();
-    TypeAndEnter("echo 日本");
+    TypeAndEnter(SystemText("echo 日本"));
     ASSERT_TRUE(CloseWindow());
-    EXPECT_EQ(ReadFile(exeDir / "cmdList.ini"), "dir\necho 日本\n");
+    EXPECT_EQ(ReadFile(exeDir / "cmdList.ini"), SystemText("dir\necho 日本\n"));
 }
 
 TEST_F(AppTest, ClearedHistoryIsSavedAsAnEmptyFile) {
@@ -174,15 +185,16 @@ TEST_F(AppTest, AnUnwritableCmdListKeepsTheWindowOpenUntilSavingIsTurnedOff) {
     fs::create_directories(exeDir / "cmdList.ini");
     StartWindow();
     EXPECT_FALSE(CloseWindow());
-    ASSERT_EQ(boxes->boxes.size(), 1u);
+    ASSERT_EQ(Boxes().size(), 1u);
     const std::string path = (exeDir / "cmdList.ini").string();
-    EXPECT_EQ(boxes->boxes[0].text.toStdString(), "ファイル " + path + " を作成できません.");
-    EXPECT_EQ(boxes->boxes[0].icon, QMessageBox::Critical);
+    EXPECT_EQ(Boxes()[0].Text, SystemText("ファイル ") + path + SystemText(" を作成できません."));
+    EXPECT_TRUE(Boxes()[0].StopIcon);
+    EXPECT_TRUE(Boxes()[0].OnlyOk);
     // The settings were written before the failure.
     EXPECT_TRUE(fs::exists(settingsFile));
     frmMain->mnuSettingCmdSaveClick(nullptr);
     EXPECT_TRUE(CloseWindow());
-    EXPECT_EQ(boxes->boxes.size(), 1u);
+    EXPECT_EQ(Boxes().size(), 1u);
 }
 
 TEST_F(AppTest, AnUnreadableDefaultListShowsItsPathAndSkipsTheMerge) {
@@ -194,9 +206,9 @@ TEST_F(AppTest, AnUnreadableDefaultListShowsItsPathAndSkipsTheMerge) {
     WriteFile(settingsFile, "[menu]\nAddLoad=1\n");
     WriteFile(exeDir / "cmdList.ini", "x\n");
     StartWindow();
-    ASSERT_EQ(boxes->boxes.size(), 1u);
-    EXPECT_EQ(boxes->boxes[0].text.toStdString(),
-              "ファイル " + (exeDir / "default.ini").string() + " は開けません.");
+    ASSERT_EQ(Boxes().size(), 1u);
+    EXPECT_EQ(Boxes()[0].Text, SystemText("ファイル ") + (exeDir / "default.ini").string() +
+                                   SystemText(" は開けません."));
     EXPECT_TRUE(History().empty());
     // The start went on: the window shows its prompt.
     EXPECT_EQ(frmMain->MemoConsole->Text(), startDir.string() + ">\n");
@@ -239,8 +251,8 @@ TEST_F(AppTest, AFullDiskAtCloseLeavesBothFilesAsTheyWere) {
     }
     EXPECT_TRUE(ReadFile(settingsFile) == settings);
     EXPECT_TRUE(ReadFile(exeDir / "cmdList.ini") == history);
-    ASSERT_EQ(boxes->boxes.size(), 1u);
-    EXPECT_EQ(boxes->boxes[0].text.toStdString(), "ストリームへの書き込みエラー.");
+    ASSERT_EQ(Boxes().size(), 1u);
+    EXPECT_EQ(Boxes()[0].Text, SystemText("ストリームへの書き込みエラー."));
     // With room again, the same close goes through.
     EXPECT_TRUE(CloseWindow());
     EXPECT_EQ(TIniFile(settingsFile.string()).ReadInteger("Form", "Top", 0), 100);
@@ -321,7 +333,7 @@ TEST_F(AppTest, AReadOnlyFolderWithAWritableSettingsFileStillSaves) {
 }
 
 TEST_F(AppTest, BoundsBeyondTheScreenAreBroughtOntoItAndSavedSo) {
-    const QRect area = QApplication::primaryScreen()->availableGeometry();
+    const TWindowBounds area = user::WorkArea();
     struct Case {
         const char *name;
         const char *form;
@@ -335,19 +347,18 @@ TEST_F(AppTest, BoundsBeyondTheScreenAreBroughtOntoItAndSavedSo) {
         SCOPED_TRACE(c.name);
         WriteFile(settingsFile, std::string("[Form]\n") + c.form);
         StartWindow();
-        QWidget *window = static_cast<QWidget *>(frmMain->Handle());
-        EXPECT_TRUE(area.contains(window->frameGeometry()))
-            << window->frameGeometry().x() << "," << window->frameGeometry().y() << " "
-            << window->frameGeometry().width() << "x" << window->frameGeometry().height();
-        const QRect bounds(frmMain->Left(), frmMain->Top(), frmMain->Width(), frmMain->Height());
-        EXPECT_EQ(bounds, window->frameGeometry());
+        const TWindowBounds shown = user::OuterBounds(frmMain);
+        EXPECT_TRUE(Contains(area, shown)) << Describe(shown) << " outside " << Describe(area);
+        const TWindowBounds bounds{frmMain->Left(), frmMain->Top(), frmMain->Width(),
+                                   frmMain->Height()};
+        EXPECT_EQ(bounds, shown) << Describe(bounds) << " shown as " << Describe(shown);
         ASSERT_TRUE(CloseWindow());
         // What is saved is where the window was: the next start needs no correction.
         const std::string saved = ReadFile(settingsFile);
-        EXPECT_NE(saved.find("Top=" + std::to_string(bounds.y()) +
-                             "\nLeft=" + std::to_string(bounds.x()) +
-                             "\nHeight=" + std::to_string(bounds.height()) +
-                             "\nWidth=" + std::to_string(bounds.width()) + "\n"),
+        EXPECT_NE(saved.find(NativeLines("Top=" + std::to_string(bounds.Top) +
+                                         "\nLeft=" + std::to_string(bounds.Left) +
+                                         "\nHeight=" + std::to_string(bounds.Height) +
+                                         "\nWidth=" + std::to_string(bounds.Width) + "\n")),
                   std::string::npos)
             << saved;
         DestroyWindow();

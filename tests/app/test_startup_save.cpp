@@ -28,18 +28,18 @@ TEST_F(AppTest, StartDirectoryFromTheFirstArgument) {
         EXPECT_EQ(fs::current_path(), c.expected);
         EXPECT_EQ(frmMain->MemoConsole->Text(), c.expected.string() + ">\n");
         EXPECT_EQ(Focused(), frmMain->cmbCmd);
-        EXPECT_TRUE(Combo()->hasFocus());
+        EXPECT_TRUE(user::HasKeyboardFocus(frmMain->cmbCmd));
         // The caption is set only by the first run.
         EXPECT_EQ(frmMain->Caption(), "Quellun");
         DestroyWindow();
     }
-    EXPECT_TRUE(boxes->boxes.empty());
+    EXPECT_TRUE(Boxes().empty());
 }
 
 TEST_F(AppTest, AMissingStartFolderShowsTheErrorAndNoPrompt) {
     StartWindow({(startDir / "missing" / "file.txt").string()});
-    ASSERT_EQ(boxes->boxes.size(), 1u);
-    EXPECT_EQ(boxes->boxes[0].text.toStdString(), "ファイルが見つかりません.");
+    ASSERT_EQ(Boxes().size(), 1u);
+    EXPECT_EQ(Boxes()[0].Text, SystemText("ファイルが見つかりません."));
     EXPECT_EQ(frmMain->MemoConsole->Text(), "");
     EXPECT_EQ(Focused(), frmMain->btnRun);
     EXPECT_EQ(fs::current_path(), startDir);
@@ -56,9 +56,11 @@ TEST_F(AppTest, SavingWritesTheViewAndAddsTxtOnlyWithoutAnExtension) {
         std::string written;
     };
     const Case cases[] = {
-        {"out/result", "out/result.txt"}, {"out/result.log", "out/result.log"},
-        {"out/result.", "out/result."},   {"out/ver1.2/out", "out/ver1.2/out.txt"},
-        {"out/日本語", "out/日本語.txt"},
+        {"out/result", "out/result.txt"},
+        {"out/result.log", "out/result.log"},
+        {"out/result.", "out/result."},
+        {"out/ver1.2/out", "out/ver1.2/out.txt"},
+        {SystemText("out/日本語"), SystemText("out/日本語.txt")},
     };
     StartWindow();
     TypeAndEnter("printf 'a\\nb'");
@@ -66,51 +68,51 @@ TEST_F(AppTest, SavingWritesTheViewAndAddsTxtOnlyWithoutAnExtension) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.chosen);
         fs::current_path(startDir / "elsewhere");
-        SaveDialogAnswer answer(QString::fromStdString((startDir / c.chosen).string()));
-        PressCtrl(Qt::Key_S);
-        EXPECT_TRUE(answer.seen);
+        user::TSaveDialogAnswer answer((startDir / c.chosen).string());
+        user::PressKey('S', ssCtrl);
+        EXPECT_TRUE(answer.Seen());
         EXPECT_EQ(ReadFile(startDir / c.written), view);
         EXPECT_EQ(fs::current_path(), startDir / "elsewhere");
         // The dialog remembers the name as chosen, without the added extension.
         EXPECT_EQ(frmMain->SaveDialog1->FileName(), (startDir / c.chosen).string());
     }
-    EXPECT_TRUE(boxes->boxes.empty());
+    EXPECT_TRUE(Boxes().empty());
 }
 
 TEST_F(AppTest, SavingAnEmptyViewReplacesAFileWithNothing) {
     WriteFile(startDir / "old.txt", "old content");
     StartWindow();
     frmMain->mnuMemoClearClick(nullptr);
-    SaveDialogAnswer answer(QString::fromStdString((startDir / "old.txt").string()));
-    PressCtrl(Qt::Key_S);
+    user::TSaveDialogAnswer answer((startDir / "old.txt").string());
+    user::PressKey('S', ssCtrl);
     EXPECT_EQ(ReadFile(startDir / "old.txt"), "");
 }
 
 TEST_F(AppTest, ACancelledDialogWritesNothing) {
     StartWindow();
-    SaveDialogAnswer answer("");
-    PressCtrl(Qt::Key_S);
-    EXPECT_TRUE(answer.seen);
+    user::TSaveDialogAnswer answer("");
+    user::PressKey('S', ssCtrl);
+    EXPECT_TRUE(answer.Seen());
     EXPECT_TRUE(fs::is_empty(startDir));
     EXPECT_EQ(fs::current_path(), startDir);
-    EXPECT_TRUE(boxes->boxes.empty());
+    EXPECT_TRUE(Boxes().empty());
 }
 
 TEST_F(AppTest, TheDialogStartsBesideTheExecutable) {
     StartWindow();
-    SaveDialogAnswer answer("");
-    PressCtrl(Qt::Key_S);
-    EXPECT_EQ(fs::path(answer.directoryShown.toStdString()), fs::path(ExeFolder()).parent_path());
+    user::TSaveDialogAnswer answer("");
+    user::PressKey('S', ssCtrl);
+    EXPECT_EQ(fs::path(answer.FolderShown()), fs::path(ExeFolder()).parent_path());
 }
 
 TEST_F(AppTest, AFileThatCannotBeCreatedGivesTheCreateError) {
     fs::create_directories(startDir / "adir.txt");
     StartWindow();
-    SaveDialogAnswer answer(QString::fromStdString((startDir / "adir").string()));
-    PressCtrl(Qt::Key_S);
-    ASSERT_EQ(boxes->boxes.size(), 1u);
-    EXPECT_EQ(boxes->boxes[0].text.toStdString(),
-              "ファイル " + (startDir / "adir.txt").string() + " を作成できません.");
+    user::TSaveDialogAnswer answer((startDir / "adir").string());
+    user::PressKey('S', ssCtrl);
+    ASSERT_EQ(Boxes().size(), 1u);
+    EXPECT_EQ(Boxes()[0].Text, SystemText("ファイル ") + (startDir / "adir.txt").string() +
+                                   SystemText(" を作成できません."));
     EXPECT_EQ(fs::current_path(), startDir);
 }
 
@@ -123,12 +125,12 @@ TEST_F(AppTest, SavingOnAFullDiskShowsTheWriteErrorAndKeepsTheOldFile) {
     TypeAndEnter("seq 1 5000");
     {
         TFailingWrites full(8192, ENOSPC);
-        SaveDialogAnswer answer(QString::fromStdString((startDir / "view.txt").string()));
-        PressCtrl(Qt::Key_S);
-        EXPECT_TRUE(answer.seen);
+        user::TSaveDialogAnswer answer((startDir / "view.txt").string());
+        user::PressKey('S', ssCtrl);
+        EXPECT_TRUE(answer.Seen());
     }
-    ASSERT_EQ(boxes->boxes.size(), 1u);
-    EXPECT_EQ(boxes->boxes[0].text.toStdString(), "ストリームへの書き込みエラー.");
+    ASSERT_EQ(Boxes().size(), 1u);
+    EXPECT_EQ(Boxes()[0].Text, SystemText("ストリームへの書き込みエラー."));
     EXPECT_TRUE(ReadFile(startDir / "view.txt") == old);
     EXPECT_EQ(std::distance(fs::directory_iterator(startDir), fs::directory_iterator()), 1);
     EXPECT_EQ(fs::current_path(), startDir);

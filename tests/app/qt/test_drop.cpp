@@ -1,15 +1,22 @@
 // Files dragged onto the window: appended to the command line as quoted paths when dropped on
-// the command box, refused everywhere else.
+// the command box, refused everywhere else. The drags are Qt's own events, built here as the
+// window system delivers them to the widgets, so these tests belong to the Qt build: they hold
+// the bridge from Qt's drag events to the drop target.
 #include "AppHarness.h"
+#include "forms/qt/QtNative.h"
 
+#include <QApplication>
 #include <QDragEnterEvent>
 #include <QDragLeaveEvent>
 #include <QDragMoveEvent>
 #include <QDropEvent>
 #include <QMimeData>
+#include <QPlainTextEdit>
 #include <QUrl>
 
 namespace {
+
+using qtb::WidgetOf;
 
 struct DragResult {
     bool enterAccepted = false;
@@ -58,12 +65,12 @@ TEST_F(AppTest, DroppedFilesAreAppendedAsQuotedPaths) {
     StartWindow();
     frmMain->cmbCmd->SetText("cat");
     std::unique_ptr<QMimeData> mime(FilesMime({one, two}));
-    const DragResult r = DragAndDrop(Combo(), mime.get());
+    const DragResult r = DragAndDrop(WidgetOf(frmMain->cmbCmd), mime.get());
     EXPECT_TRUE(r.enterAccepted);
     EXPECT_EQ(r.enterAction, Qt::CopyAction);
     EXPECT_EQ(frmMain->cmbCmd->Text(), "cat \"" + one.string() + "\" \"" + two.string() + "\"");
     // Dropping again appends; nothing ran and the history is untouched.
-    DragAndDrop(Combo(), mime.get());
+    DragAndDrop(WidgetOf(frmMain->cmbCmd), mime.get());
     EXPECT_EQ(frmMain->cmbCmd->Text(), "cat \"" + one.string() + "\" \"" + two.string() + "\" \"" +
                                            one.string() + "\" \"" + two.string() + "\"");
     EXPECT_TRUE(History().empty());
@@ -75,9 +82,9 @@ TEST_F(AppTest, ADroppedNameReachesTheShellUnchanged) {
     StartWindow();
     frmMain->cmbCmd->SetText("printf '%s\\n'");
     std::unique_ptr<QMimeData> mime(FilesMime({odd}));
-    DragAndDrop(Combo(), mime.get());
+    DragAndDrop(WidgetOf(frmMain->cmbCmd), mime.get());
     const std::string line = frmMain->cmbCmd->Text();
-    TypeAndEnter(QString::fromStdString(line));
+    TypeAndEnter(line);
     const std::string view = frmMain->MemoConsole->Text();
     EXPECT_NE(view.find("\n" + odd.string() + "\n"), std::string::npos) << view;
 }
@@ -88,10 +95,11 @@ TEST_F(AppTest, ANameWithALineBreakIsRefusedAndTheLineStays) {
     StartWindow();
     frmMain->cmbCmd->SetText("ls");
     std::unique_ptr<QMimeData> mime(FilesMime({startDir / "ok", bad}));
-    DragAndDrop(Combo(), mime.get());
+    DragAndDrop(WidgetOf(frmMain->cmbCmd), mime.get());
     EXPECT_EQ(frmMain->cmbCmd->Text(), "ls");
-    ASSERT_EQ(boxes->boxes.size(), 1u);
-    EXPECT_EQ(boxes->boxes[0].icon, QMessageBox::Critical);
+    ASSERT_EQ(Boxes().size(), 1u);
+    EXPECT_TRUE(Boxes()[0].StopIcon);
+    EXPECT_TRUE(Boxes()[0].OnlyOk);
 }
 
 TEST_F(AppTest, DragsElsewhereOrWithoutFilesAreRefused) {
@@ -100,8 +108,9 @@ TEST_F(AppTest, DragsElsewhereOrWithoutFilesAreRefused) {
     StartWindow();
     std::unique_ptr<QMimeData> files(FilesMime({one}));
     // The view's drags arrive at its viewport, the part that shows the text.
-    for (QWidget *target : {static_cast<QWidget *>(Memo()), Memo()->viewport(),
-                            static_cast<QWidget *>(RunButton())}) {
+    auto *memo = static_cast<QPlainTextEdit *>(WidgetOf(frmMain->MemoConsole));
+    for (QWidget *target :
+         {static_cast<QWidget *>(memo), memo->viewport(), WidgetOf(frmMain->btnRun)}) {
         SCOPED_TRACE(target->metaObject()->className());
         const std::string viewBefore = frmMain->MemoConsole->Text();
         const DragResult r = DragAndDrop(target, files.get());
@@ -110,7 +119,7 @@ TEST_F(AppTest, DragsElsewhereOrWithoutFilesAreRefused) {
     }
     std::unique_ptr<QMimeData> text(new QMimeData);
     text->setText("just text");
-    const DragResult r = DragAndDrop(Combo(), text.get());
+    const DragResult r = DragAndDrop(WidgetOf(frmMain->cmbCmd), text.get());
     EXPECT_FALSE(r.enterAccepted);
     EXPECT_EQ(frmMain->cmbCmd->Text(), "");
     EXPECT_TRUE(frmMain->FileDropTarget1->DroppedFiles()->Count() == 0);
