@@ -193,16 +193,15 @@ void ClickDialogButton(HWND button) {
     ::PostMessageW(button, BM_CLICK, 0, 0);
 }
 
-// The save dialog's field for the file name: the edit field of the name box of the system's
-// dialog (cmb13), or its plain name field (edt1).
+// The save dialog's field for the file name: the edit field of its name box (cmb13, an
+// extended combo box whose parts carry the same id) or its plain name field (edt1).
 HWND FileNameField(HWND dialog) {
-    if (const HWND box = ::GetDlgItem(dialog, cmb13)) {
-        COMBOBOXINFO info{};
-        info.cbSize = sizeof info;
-        if (::GetComboBoxInfo(box, &info) && info.hwndItem)
-            return info.hwndItem;
+    for (HWND child : Children(dialog)) {
+        const int id = ::GetDlgCtrlID(child);
+        if ((id == cmb13 || id == edt1) && ClassOf(child) == L"Edit")
+            return child;
     }
-    return ::GetDlgItem(dialog, edt1);
+    return nullptr;
 }
 
 // The menu of the form's menu bar that holds `entry`, and the position of that menu in the bar.
