@@ -15,36 +15,7 @@ two="$work/files/a b \$HOME \"q\".txt"
 
 start_x_server
 start_program "$exe"
-"$source_exe" "$one" "$two" >"$work/source.log" 2>&1 &
-pids_to_kill+=($!)
-wait_for 20 found '^drag source$' || fail "the drag source did not appear"
-
-# Lines of the source's log from line $1 on that match $2.
-log_from() { tail -n +"$1" "$work/source.log" | grep -a "$2"; }
-lines_so_far() { local n; n="$(wc -l <"$work/source.log")"; echo $((n + 1)); }
-
-# Drags from the middle of the source window over the points (x y) given in turn, waiting at
-# each for the action the target there answers (the next argument: 1 copy, 0 refused), and lets
-# go at the last one.
-drag_over() {
-  local sx sy _
-  read -r sx sy _ _ < <(geometry_of "$(window_by_name '^drag source$')")
-  local mark
-  mark="$(lines_so_far)"
-  xdotool mousemove --sync $((sx + 100)) $((sy + 60)) mousedown 1
-  wait_for 10 log_from "$mark" '^drag started' >/dev/null || fail "the drag did not start"
-  while (($# >= 3)); do
-    mark="$(lines_so_far)"
-    xdotool mousemove --sync "$1" "$2"
-    wait_for 10 log_from "$mark" "^action: $3\$" >/dev/null ||
-      fail "the target at $1,$2 did not answer $3"
-    shift 3
-  done
-  mark="$(lines_so_far)"
-  xdotool mouseup 1
-  wait_for 10 log_from "$mark" '^drag ended' >/dev/null || fail "the drag did not end"
-  drag_result="$(log_from "$mark" '^drag ended' | tail -n1 | sed 's/^drag ended: //')"
-}
+start_drag_source "$source_exe" "$one" "$two"
 
 read -r app_x app_y _ _ < <(geometry_of "$(window_by_name '^Quellun$')")
 box=($((app_x + 200)) $((app_y + 30)))

@@ -106,3 +106,48 @@ exit_program() {
   wait_for 10 bash -c "! kill -0 $app_pid 2>/dev/null" || fail "exit did not close the window"
   wait "$app_pid" || true
 }
+
+# ---- Dragging from the drag source (drag_source.cpp), whose log is $work/source.log ----------
+
+# Starts the drag source (its path first) with the files to drag; its window is "drag source".
+start_drag_source() {
+  local source_exe="$1"; shift
+  touch "$work/source.log"
+  "$source_exe" "$@" >>"$work/source.log" 2>&1 &
+  drag_source_pid=$!
+  pids_to_kill+=($drag_source_pid)
+  wait_for 20 found '^drag source$' || fail "the drag source did not appear"
+}
+
+# Lines of the source's log from line $1 on that match $2.
+log_from() { tail -n +"$1" "$work/source.log" | grep -a "$2"; }
+lines_so_far() { local n; n="$(wc -l <"$work/source.log")"; echo $((n + 1)); }
+
+# Drags from the middle of the source window over the points (x y) given in turn, waiting at
+# each for the action the target there answers (the next argument: 1 copy, 0 refused, - for a
+# target whose answer does not change what the source has heard), and lets go at the last one.
+drag_over() {
+  local sx sy _
+  read -r sx sy _ _ < <(geometry_of "$(window_by_name '^drag source$')")
+  local mark
+  mark="$(lines_so_far)"
+  xdotool mousemove --sync $((sx + 100)) $((sy + 60)) mousedown 1
+  wait_for 10 log_from "$mark" '^drag started' >/dev/null || fail "the drag did not start"
+  while (($# >= 3)); do
+    mark="$(lines_so_far)"
+    xdotool mousemove --sync "$1" "$2"
+    if [[ $3 == - ]]; then
+      # No answer to wait for (the source hears nothing when the action stays "none"): the
+      # screen settling tells that the window has seen the cursor arrive.
+      wait_for 10 screen_still || true
+    else
+      wait_for 10 log_from "$mark" "^action: $3\$" >/dev/null ||
+        fail "the target at $1,$2 did not answer $3"
+    fi
+    shift 3
+  done
+  mark="$(lines_so_far)"
+  xdotool mouseup 1
+  wait_for 10 log_from "$mark" '^drag ended' >/dev/null || fail "the drag did not end"
+  drag_result="$(log_from "$mark" '^drag ended' | tail -n1 | sed 's/^drag ended: //')"
+}
