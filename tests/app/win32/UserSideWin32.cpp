@@ -154,31 +154,29 @@ void StopTimer(UINT_PTR id) {
     Timers().erase(id);
 }
 
+BOOL CALLBACK CollectDialog(HWND hwnd, LPARAM found) {
+    wchar_t cls[16] = {};
+    ::GetClassNameW(hwnd, cls, 16);
+    if (std::wstring(cls) == L"#32770" && ::IsWindowVisible(hwnd))
+        reinterpret_cast<std::vector<HWND> *>(found)->push_back(hwnd);
+    return TRUE;
+}
+
+BOOL CALLBACK CollectWindow(HWND hwnd, LPARAM found) {
+    reinterpret_cast<std::vector<HWND> *>(found)->push_back(hwnd);
+    return TRUE;
+}
+
 // The visible dialog windows ("#32770") of this thread.
 std::vector<HWND> Dialogs() {
     std::vector<HWND> found;
-    ::EnumThreadWindows(
-        ::GetCurrentThreadId(),
-        [](HWND hwnd, LPARAM p) -> BOOL {
-            wchar_t cls[16] = {};
-            ::GetClassNameW(hwnd, cls, 16);
-            if (std::wstring(cls) == L"#32770" && ::IsWindowVisible(hwnd))
-                reinterpret_cast<std::vector<HWND> *>(p)->push_back(hwnd);
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&found));
+    ::EnumThreadWindows(::GetCurrentThreadId(), &CollectDialog, reinterpret_cast<LPARAM>(&found));
     return found;
 }
 
 std::vector<HWND> Children(HWND parent) {
     std::vector<HWND> found;
-    ::EnumChildWindows(
-        parent,
-        [](HWND hwnd, LPARAM p) -> BOOL {
-            reinterpret_cast<std::vector<HWND> *>(p)->push_back(hwnd);
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&found));
+    ::EnumChildWindows(parent, &CollectWindow, reinterpret_cast<LPARAM>(&found));
     return found;
 }
 
