@@ -49,3 +49,12 @@ void TCoolBar::AlignControls() {
     }
     FAligning = false;
 }
+
+void TCoolBar::ScaleBy(int multiplier, int divider) {
+    if (divider != 0)
+        for (TBand &band : FBands) {
+            band.MinHeight = band.MinHeight * multiplier / divider;
+            band.Width = band.Width * multiplier / divider;
+        }
+    TWinControl::ScaleBy(multiplier, divider);
+}

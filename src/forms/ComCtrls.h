@@ -19,6 +19,8 @@ public:
     TWinControl *BandControl(int index) const { return FBands[index].Control; }
 
     void AlignControls() override;
+    // The bands' widths and heights scale with the layout.
+    void ScaleBy(int multiplier, int divider) override;
     bool CanFocus() const override { return false; }
     // A band whose control goes away keeps its place, empty.
     void Notification(TComponent *AComponent, TOperation Operation) override;

@@ -275,6 +275,31 @@ void TWinControl::SetFont(const TFont &font) {
     NativeApplyFont();
 }
 
+namespace {
+int Scaled(int value, int multiplier, int divider) {
+    // Rounded to the nearest pixel, in 64 bits.
+    const long long wide = static_cast<long long>(value) * multiplier;
+    return static_cast<int>((wide >= 0 ? wide + divider / 2 : wide - divider / 2) / divider);
+}
+} // namespace
+
+void TWinControl::ScaleBy(int multiplier, int divider) {
+    if (multiplier == divider || divider == 0)
+        return;
+    if (!FParentFont) {
+        TFont font = FFont;
+        font.Height = Scaled(font.Height, multiplier, divider);
+        SetFont(font);
+    }
+    for (TControl *c : std::vector<TControl *>(FControls)) {
+        c->SetBounds(Scaled(c->FLeft, multiplier, divider), Scaled(c->FTop, multiplier, divider),
+                     Scaled(c->FWidth, multiplier, divider),
+                     Scaled(c->FHeight, multiplier, divider));
+        if (auto *w = dynamic_cast<TWinControl *>(c))
+            w->ScaleBy(multiplier, divider);
+    }
+}
+
 void TWinControl::AlignControls() {
     if (FAligning)
         return;

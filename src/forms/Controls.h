@@ -205,6 +205,11 @@ public:
     int ControlCount() const { return static_cast<int>(FControls.size()); }
     TControl *Controls(int index) const { return FControls[index]; }
 
+    // Scales the bounds of the child controls (and of theirs) and every font set of its own, this
+    // control's included, by multiplier / divider: the designed layout on a screen of another
+    // density.
+    virtual void ScaleBy(int multiplier, int divider);
+
     // Size of the area the children are laid out in.
     virtual int ClientWidth() const;
     virtual int ClientHeight() const;

@@ -84,6 +84,11 @@ void TForm::LoadedTree(TComponent *c) {
 }
 
 void TForm::AfterConstruction() {
+    if (const int ppi = ScreenPixelsPerInch(); ppi != DesignPixelsPerInch && ppi > 0) {
+        SetBounds(FLeft, FTop, FWidth * ppi / DesignPixelsPerInch,
+                  FHeight * ppi / DesignPixelsPerInch);
+        ScaleBy(ppi, DesignPixelsPerInch);
+    }
     for (int i = 0; i < ComponentCount(); ++i)
         LoadedTree(Components(i));
     Loaded();

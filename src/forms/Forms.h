@@ -29,6 +29,11 @@ struct TWindowBounds {
 // it where the user cannot reach it.
 TWindowBounds FitToWorkArea(const TWindowBounds &requested, const TWindowBounds &workArea);
 
+// The pixels per inch of the screen the program runs on, as the window system scales layouts:
+// the layouts of the forms are designed for 96 (Qt: always 96, as Qt scales by itself; Windows:
+// the screen's own, for a program aware of the screen's density).
+int ScreenPixelsPerInch();
+
 // A top-level window with an optional menu bar. Its bounds are those of the outer frame, in
 // screen coordinates.
 class TForm : public TWinControl {
@@ -48,10 +53,13 @@ public:
     TNotifyEvent OnShow;
     TCloseQueryEvent OnCloseQuery;
 
-    // Loaded() for every owned component in creation order (and for the components those own,
-    // after their owner), then for the form itself, then OnCreate. A failure in OnCreate goes to
-    // the error display and the start goes on.
+    // The designed layout scaled to the screen's density (ScaleBy, the form's own size too, when
+    // the screen is not one of DesignPixelsPerInch), then Loaded() for every owned component in
+    // creation order (and for the components those own, after their owner), then for the form
+    // itself, then OnCreate. A failure in OnCreate goes to the error display and the start goes
+    // on.
     virtual void AfterConstruction();
+    static constexpr int DesignPixelsPerInch = 96;
 
     // Makes the form visible (OnShow runs as the window appears).
     void Show();

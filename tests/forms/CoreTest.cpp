@@ -6,6 +6,7 @@
 #include "forms/ExtCtrls.h"
 #include "forms/Forms.h"
 #include "forms/Menus.h"
+#include "forms/StdCtrls.h"
 
 #include <gtest/gtest.h>
 
@@ -194,6 +195,50 @@ TEST(Layout, AlignedPanelsAndClientAreaFollowTheParent) {
     // Anchored right: the distance to the right edge stays when the parent grows.
     right->SetBounds(right->Left(), 0, 121, 41);
     EXPECT_EQ(button->Left(), 121 - 8 - 65);
+}
+
+// On a screen of 144 pixels per inch the layout designed for 96 grows by half: bounds and the
+// fonts set on controls, rounded to the nearest pixel; aligned and anchored controls keep their
+// places in the grown parent.
+TEST(Layout, TheDesignedLayoutScalesWithTheScreensDensity) {
+    TForm form(nullptr);
+    form.SetBounds(0, 0, 658, 487);
+    form.SetFont(TFont{"ＭＳ Ｐゴシック", 12});
+    auto *top = new TPanel(&form);
+    top->SetParent(&form);
+    top->SetBounds(0, 0, 658, 41);
+    top->SetAlign(alTop);
+    auto *view = new TPanel(&form);
+    view->SetParent(&form);
+    view->SetAlign(alClient);
+    view->SetFont(TFont{"ＭＳ ゴシック", 13});
+    auto *right = new TPanel(&form);
+    right->SetParent(top);
+    right->SetBounds(576, 1, 81, 39);
+    right->SetAlign(alRight);
+    auto *button = new TButton(&form);
+    button->SetParent(right);
+    button->SetBounds(8, 9, 65, 26);
+    button->SetAnchors(akTop | akRight);
+
+    form.SetBounds(0, 0, 658 * 3 / 2, 487 * 3 / 2);
+    form.ScaleBy(144, 96);
+    EXPECT_EQ(form.Font().Height, 18);
+    EXPECT_EQ(view->Font().Height, 20); // 19.5, rounded
+    EXPECT_EQ(button->Font().Height, 18);
+    EXPECT_EQ(top->Height(), 62);
+    EXPECT_EQ(top->Width(), 987);
+    EXPECT_EQ(right->Width(), 122);
+    EXPECT_EQ(right->Left(), 987 - 122);
+    EXPECT_EQ((std::vector<int>{button->Left(), button->Top(), button->Width(), button->Height()}),
+              (std::vector<int>{12, 14, 98, 39}));
+    EXPECT_EQ(view->Top(), 62);
+    EXPECT_EQ(view->Height(), 730 - 62);
+    // The same scale back is the design again.
+    form.SetBounds(0, 0, 658, 487);
+    form.ScaleBy(96, 144);
+    EXPECT_EQ(view->Font().Height, 13);
+    EXPECT_EQ(button->Width(), 65);
 }
 
 TEST(Layout, ACoolBarBandLetsGoOfItsControlWhenTheControlGoes) {

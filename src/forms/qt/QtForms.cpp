@@ -297,6 +297,11 @@ void TForm::SetWindowState(TWindowState state) {
                                              : Qt::WindowNoState);
 }
 
+int ScreenPixelsPerInch() {
+    // Qt lays out in device-independent pixels and scales them to the screen itself.
+    return TForm::DesignPixelsPerInch;
+}
+
 // TApplication
 
 namespace {

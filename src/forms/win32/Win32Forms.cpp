@@ -138,6 +138,13 @@ HWND ParkingWindow() {
 
 } // namespace w32
 
+int ScreenPixelsPerInch() {
+    const HDC screen = ::GetDC(nullptr);
+    const int ppi = ::GetDeviceCaps(screen, LOGPIXELSY);
+    ::ReleaseDC(nullptr, screen);
+    return ppi > 0 ? ppi : TForm::DesignPixelsPerInch;
+}
+
 // TForm
 
 void TForm::CreateHandle() {
