@@ -292,12 +292,19 @@ void TWinControl::ScaleBy(int multiplier, int divider) {
         SetFont(font);
     }
     for (TControl *c : std::vector<TControl *>(FControls)) {
+        // The distances of anchored edges scale with the rest: they are kept as they were, scaled,
+        // not measured again against a parent that has not grown yet.
+        const int rightGap = c->FRightGap, bottomGap = c->FBottomGap;
         c->SetBounds(Scaled(c->FLeft, multiplier, divider), Scaled(c->FTop, multiplier, divider),
                      Scaled(c->FWidth, multiplier, divider),
                      Scaled(c->FHeight, multiplier, divider));
+        c->FRightGap = rightGap >= 0 ? Scaled(rightGap, multiplier, divider) : -1;
+        c->FBottomGap = bottomGap >= 0 ? Scaled(bottomGap, multiplier, divider) : -1;
         if (auto *w = dynamic_cast<TWinControl *>(c))
             w->ScaleBy(multiplier, divider);
     }
+    // Aligned and anchored children follow this control's new size.
+    AlignControls();
 }
 
 void TWinControl::AlignControls() {

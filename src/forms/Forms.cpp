@@ -83,12 +83,18 @@ void TForm::LoadedTree(TComponent *c) {
         LoadedTree(c->Components(i));
 }
 
+void TForm::ScaleToDensity(int pixelsPerInch) {
+    if (pixelsPerInch <= 0 || pixelsPerInch == DesignPixelsPerInch)
+        return;
+    // The controls first, against the form's designed size; then the form grows, and what is
+    // aligned or anchored in it follows.
+    ScaleBy(pixelsPerInch, DesignPixelsPerInch);
+    SetBounds(FLeft, FTop, FWidth * pixelsPerInch / DesignPixelsPerInch,
+              FHeight * pixelsPerInch / DesignPixelsPerInch);
+}
+
 void TForm::AfterConstruction() {
-    if (const int ppi = ScreenPixelsPerInch(); ppi != DesignPixelsPerInch && ppi > 0) {
-        SetBounds(FLeft, FTop, FWidth * ppi / DesignPixelsPerInch,
-                  FHeight * ppi / DesignPixelsPerInch);
-        ScaleBy(ppi, DesignPixelsPerInch);
-    }
+    ScaleToDensity(ScreenPixelsPerInch());
     for (int i = 0; i < ComponentCount(); ++i)
         LoadedTree(Components(i));
     Loaded();

@@ -60,6 +60,9 @@ public:
     // on.
     virtual void AfterConstruction();
     static constexpr int DesignPixelsPerInch = 96;
+    // The designed layout (made for DesignPixelsPerInch) made for a screen of `pixelsPerInch`:
+    // the form's size, its controls and their fonts.
+    void ScaleToDensity(int pixelsPerInch);
 
     // Makes the form visible (OnShow runs as the window appears).
     void Show();

@@ -221,8 +221,9 @@ TEST(Layout, TheDesignedLayoutScalesWithTheScreensDensity) {
     button->SetBounds(8, 9, 65, 26);
     button->SetAnchors(akTop | akRight);
 
-    form.SetBounds(0, 0, 658 * 3 / 2, 487 * 3 / 2);
-    form.ScaleBy(144, 96);
+    form.ScaleToDensity(144);
+    EXPECT_EQ(form.Width(), 987);
+    EXPECT_EQ(form.Height(), 730);
     EXPECT_EQ(form.Font().Height, 18);
     EXPECT_EQ(view->Font().Height, 20); // 19.5, rounded
     EXPECT_EQ(button->Font().Height, 18);
@@ -234,9 +235,9 @@ TEST(Layout, TheDesignedLayoutScalesWithTheScreensDensity) {
               (std::vector<int>{12, 14, 98, 39}));
     EXPECT_EQ(view->Top(), 62);
     EXPECT_EQ(view->Height(), 730 - 62);
-    // The same scale back is the design again.
-    form.SetBounds(0, 0, 658, 487);
-    form.ScaleBy(96, 144);
+    // Two thirds of that is the design again.
+    form.ScaleToDensity(64);
+    EXPECT_EQ(right->Left(), 658 - 81);
     EXPECT_EQ(view->Font().Height, 13);
     EXPECT_EQ(button->Width(), 65);
 }
