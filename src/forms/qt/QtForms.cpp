@@ -21,11 +21,16 @@
 #include <QScreen>
 #include <QSessionManager>
 #include <QShowEvent>
+#include <QSocketNotifier>
+#include <QTimer>
 #include <QTranslator>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
+
+#include <poll.h>
 
 using namespace qtb;
 
@@ -399,6 +404,50 @@ void TApplication::NativeQuit() {
 void TApplication::ProcessMessages() {
     if (QCoreApplication::instance())
         QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+void TApplication::ProcessMessagesExceptInput() {
+    if (QCoreApplication::instance())
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+void TApplication::WaitForHandles(const std::vector<std::intptr_t> &handles, int timeoutMs) {
+    if (!QCoreApplication::instance()) {
+        std::vector<pollfd> fds;
+        for (const std::intptr_t h : handles)
+            fds.push_back({static_cast<int>(h), POLLIN, 0});
+        ::poll(fds.data(), fds.size(), timeoutMs);
+        return;
+    }
+    // The application's own event loop does the waiting, with the handles beside the window's
+    // connection: an event is handled the moment it comes, and the wait ends the moment a handle
+    // is ready.
+    QEventLoop loop;
+    std::vector<std::unique_ptr<QSocketNotifier>> notifiers;
+    QTimer timer;
+    bool done = false;
+    // A notifier stays ready as long as its pipe holds data: switched off at once, so that a run
+    // started from this wait's events (whose own wait turns the loop meanwhile) is not woken by
+    // this run's pipes again and again.
+    const auto finish = [&] {
+        if (done)
+            return;
+        done = true;
+        for (const auto &n : notifiers)
+            n->setEnabled(false);
+        timer.stop();
+        loop.quit();
+    };
+    notifiers.reserve(handles.size());
+    for (const std::intptr_t h : handles) {
+        auto n = std::make_unique<QSocketNotifier>(static_cast<qintptr>(h), QSocketNotifier::Read);
+        QObject::connect(n.get(), &QSocketNotifier::activated, &loop, finish);
+        notifiers.push_back(std::move(n));
+    }
+    timer.setSingleShot(true);
+    QObject::connect(&timer, &QTimer::timeout, &loop, finish);
+    timer.start(std::max(timeoutMs, 0));
+    loop.exec();
 }
 
 int TApplication::NativeMessageBox(const AnsiString &Text, const AnsiString &Caption,
