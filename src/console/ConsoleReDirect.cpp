@@ -100,6 +100,15 @@ void TStreamCapture::Keep(std::size_t size) {
     if (std::memchr(data, 0, size) != nullptr)
         size = static_cast<std::size_t>(std::remove(data, data + size, '\0') - data);
     const auto kept = static_cast<std::size_t>(FBudget.Take(size));
+    // A large text outgrowing its room is copied whole into a new one twice its size: tens of
+    // megabytes copied in one go, a pause of the window of tens of milliseconds. Past the first
+    // megabyte, room for what the limit still allows (up to kRoomAtOnce) is made at once; the
+    // memory not yet written to is only reserved, not used.
+    constexpr std::size_t kGrowAtOnceFrom = 1024 * 1024;
+    constexpr std::uint64_t kRoomAtOnce = 64 * 1024 * 1024;
+    if (FText.size() + kept > FText.capacity() && FText.size() >= kGrowAtOnceFrom)
+        FText.reserve(FText.size() + kept +
+                      static_cast<std::size_t>(std::min(FBudget.Left(), kRoomAtOnce)));
     FText.append(data, kept);
     FLeftOut += size - kept;
 }

@@ -24,6 +24,7 @@ public:
     explicit TOutputBudget(std::uint64_t limit) : FLeft(limit) {}
     // Takes up to `wanted` bytes of what is left; gives how many it took.
     std::uint64_t Take(std::uint64_t wanted);
+    std::uint64_t Left() const { return FLeft.load(std::memory_order_relaxed); }
 
 private:
     std::atomic<std::uint64_t> FLeft;

@@ -445,8 +445,10 @@ TEST_P(TRunRedirected, TheEventWaitIsWhereTheRunWaitsAndTheOutputStaysTheSame) {
     EXPECT_EQ(output, "one\nthree\n");
     EXPECT_EQ(error, "two\n");
     ASSERT_FALSE(calls.empty());
+    // The pipes at least while they are open (a pipe at its end is no longer waited on; without
+    // a pidfd the child's end is then waited for with no handle at all).
+    EXPECT_GE(calls.front().Handles, 2u);
     for (const TCall &call : calls) {
-        EXPECT_GE(call.Handles, 1u);
         EXPECT_LE(call.Handles, 3u);
         EXPECT_GT(call.TimeoutMs, 0);
         EXPECT_LE(call.TimeoutMs, 500);

@@ -51,7 +51,7 @@ TEST(ThreadTime, GrowsWhileTheThreadWorksAndNeverGoesBack) {
     // never moves ends the loop after a bounded amount of work and fails below.
     double now = start;
     volatile unsigned sink = 0;
-    for (long i = 0; i < 4000000000L && now == start; ++i) {
+    for (long long i = 0; i < 4000000000LL && now == start; ++i) {
         sink = sink + static_cast<unsigned>(i);
         if (i % 1000000 == 0) {
             const double later = ThreadCpuSeconds();
