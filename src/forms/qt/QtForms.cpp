@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QEventLoop>
+#include <QIconEngine>
 #include <QLayout>
 #include <QLibraryInfo>
 #include <QLocale>
@@ -16,6 +17,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMoveEvent>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QScreen>
@@ -338,6 +340,66 @@ TApplication::~TApplication() {
         Application = FPrevious;
 }
 
+namespace {
+
+// An icon of the style that is made only when it is first drawn or measured. Making a style
+// icon reads an image file, and the first image read makes Qt load every image format plugin
+// to ask which of them reads it: a cost at the start that a window without a menu bar does not
+// have, for the menu bar's overflow button, which a window of the program's width never shows.
+class TDeferredStyleIcon : public QIconEngine {
+public:
+    TDeferredStyleIcon(const QStyle *style, QStyle::StandardPixmap which)
+        : FStyle(style), FWhich(which) {}
+    void paint(QPainter *painter, const QRect &rect, QIcon::Mode mode,
+               QIcon::State state) override {
+        Icon().paint(painter, rect, Qt::AlignCenter, mode, state);
+    }
+    QPixmap pixmap(const QSize &size, QIcon::Mode mode, QIcon::State state) override {
+        return Icon().pixmap(size, mode, state);
+    }
+    QPixmap scaledPixmap(const QSize &size, QIcon::Mode mode, QIcon::State state,
+                         qreal scale) override {
+        return Icon().pixmap(size, scale, mode, state);
+    }
+    QSize actualSize(const QSize &size, QIcon::Mode mode, QIcon::State state) override {
+        return Icon().actualSize(size, mode, state);
+    }
+    QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override {
+        return Icon().availableSizes(mode, state);
+    }
+    bool isNull() override { return Icon().isNull(); }
+    QString key() const override { return QStringLiteral("quellun-deferred-style-icon"); }
+    QIconEngine *clone() const override { return new TDeferredStyleIcon(*this); }
+
+private:
+    const QIcon &Icon() {
+        if (!FMade) {
+            FIcon = FStyle->standardIcon(FWhich);
+            FMade = true;
+        }
+        return FIcon;
+    }
+    const QStyle *FStyle;
+    QStyle::StandardPixmap FWhich;
+    QIcon FIcon;
+    bool FMade = false;
+};
+
+// The application's style as it is, except that the menu bar's overflow icon is made when it is
+// first needed.
+class TProgramStyle : public QProxyStyle {
+public:
+    using QProxyStyle::QProxyStyle;
+    QIcon standardIcon(StandardPixmap which, const QStyleOption *option,
+                       const QWidget *widget) const override {
+        if (which == SP_ToolBarHorizontalExtensionButton && !option)
+            return QIcon(new TDeferredStyleIcon(baseStyle(), which));
+        return QProxyStyle::standardIcon(which, option, widget);
+    }
+};
+
+} // namespace
+
 void TApplication::NativeInitialize(int &argc, char **argv) {
     // Registered before Qt makes its global objects, so that it runs after they are gone and
     // before the destructor of an application object made before main.
@@ -350,6 +412,8 @@ void TApplication::NativeInitialize(int &argc, char **argv) {
     InstallShortcutFilter();
     if (!qApp->property("quellunSession").toBool()) {
         qApp->setProperty("quellunSession", true);
+        if (qobject_cast<QApplication *>(QCoreApplication::instance()))
+            QApplication::setStyle(new TProgramStyle(QApplication::style()->name()));
         // Qt's own dialogs and buttons (the save dialog, Cancel and Yes/No in message boxes)
         // speak the window's language, Japanese, whatever the locale. Without the translation
         // files they stay in English.
