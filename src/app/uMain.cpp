@@ -97,7 +97,54 @@ private:
     bool FSingle = true;
 };
 
+constexpr std::uint64_t kHighBits = 0x8080808080808080ull;
+
+// Eight bytes below 0x80 with their capital letters lowered, all at once: a byte gets its high
+// bit from the first sum when it is 'A' or above and from the second when it is above 'Z' (no
+// sum carries into the next byte), and a capital's 0x20 bit comes from the difference.
+std::uint64_t LowerAsciiWord(std::uint64_t w) {
+    const std::uint64_t fromA = w + 0x3F3F3F3F3F3F3F3Full; // 0x80 - 'A' in each byte
+    const std::uint64_t pastZ = w + 0x2525252525252525ull; // 0x80 - 'Z' - 1 in each byte
+    return w | (((fromA ^ pastZ) & kHighBits) >> 2);
+}
+
+std::uint64_t MixWord(std::uint64_t h) {
+    h ^= h >> 33;
+    h *= 0xff51afd7ed558ccdull;
+    h ^= h >> 33;
+    return h;
+}
+
 std::uint64_t LoweredHash(const AnsiString &s) {
+    const char *p = s.data();
+    const std::size_t n = s.size();
+    std::uint64_t any = 0;
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        std::uint64_t w;
+        std::memcpy(&w, p + i, 8);
+        any |= w;
+    }
+    for (; i < n; ++i)
+        any |= static_cast<unsigned char>(p[i]);
+    if ((any & kHighBits) == 0) {
+        // Only bytes below 0x80, as most commands are: each is a character of its own in every
+        // code page the program knows, so eight at a time are lowered and hashed. Such a text is
+        // never equal to one with a byte above (lowering changes only capitals), so the two ways
+        // of hashing never meet.
+        std::uint64_t h = 0x9E3779B97F4A7C15ull ^ n;
+        for (i = 0; i + 8 <= n; i += 8) {
+            std::uint64_t w;
+            std::memcpy(&w, p + i, 8);
+            h = MixWord(h ^ LowerAsciiWord(w)) + i;
+        }
+        if (i < n) {
+            std::uint64_t w = 0;
+            std::memcpy(&w, p + i, n - i);
+            h = MixWord(h ^ LowerAsciiWord(w));
+        }
+        return MixWord(h);
+    }
     // FNV-1a over the lowered bytes.
     std::uint64_t h = 1469598103934665603ull;
     TLoweredView v(s);
