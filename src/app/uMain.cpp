@@ -7,8 +7,9 @@
 #include "rtl/IniFiles.h"
 #include "rtl/SysUtils.h"
 
+#include <algorithm>
 #include <cstdio>
-#include <unordered_set>
+#include <cstring>
 
 TfrmMain *frmMain = nullptr;
 
@@ -29,6 +30,180 @@ AnsiString Prompt() {
 bool StartsWith(const AnsiString &s, const char *prefix) {
     return s.rfind(prefix, 0) == 0;
 }
+
+// What a run keeps of its output, in megabytes ([option] OutputLimit): the default, and the
+// range a value in the settings file is held to.
+constexpr int kDefaultOutputLimitMB = 64;
+constexpr int kLeastOutputLimitMB = 1;
+constexpr int kMostOutputLimitMB = 1024;
+// The view also keeps at most one line for every this many bytes of the limit: a line costs the
+// view about as much as this many bytes of text, so a child writing millions of short lines is
+// held to what a limit's worth of text would cost.
+constexpr std::uint64_t kBytesPerLine = 64;
+
+// The number with a comma between groups of three digits, as the notice shows it.
+AnsiString GroupedDigits(std::uint64_t n) {
+    AnsiString digits = std::to_string(n);
+    for (std::size_t i = digits.size(); i > 3; i -= 3)
+        digits.insert(i - 3, ",");
+    return digits;
+}
+
+// How much of `text` fits within `linesLeft` lines: whole lines, each taken from `linesLeft`
+// (a last line without a line break is bounded by the bytes already). The count stops as soon as
+// the limit is reached, so a text within it is read once at memchr's speed, and one far beyond
+// it only up to the cut.
+std::size_t LengthWithinLines(std::string_view text, std::uint64_t &linesLeft) {
+    const char *p = text.data();
+    const char *end = p + text.size();
+    while (p < end) {
+        if (linesLeft == 0)
+            return static_cast<std::size_t>(p - text.data());
+        const auto *br = static_cast<const char *>(std::memchr(p, '\n', end - p));
+        if (!br)
+            break;
+        --linesLeft;
+        p = br + 1;
+    }
+    return text.size();
+}
+
+// The history's entries compared as LowerAscii compares them: letters lowered character by
+// character (no trail byte of a double-byte character is changed), while hashing and comparing,
+// never into a copy.
+class TLoweredView {
+public:
+    explicit TLoweredView(const AnsiString &s) : FText(s) {}
+    // The next byte as LowerAscii gives it, or -1 at the end.
+    int Next() {
+        if (FPos >= FText.size())
+            return -1;
+        if (FPos >= FCharEnd) {
+            // A byte below 0x80 is a character of its own in every code page the program knows.
+            const bool ascii = static_cast<unsigned char>(FText[FPos]) < 0x80;
+            const std::size_t len = ascii ? 1 : CharLength(FText, FPos);
+            FCharEnd = FPos + len;
+            FSingle = len == 1;
+        }
+        char c = FText[FPos++];
+        if (FSingle && c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+        return static_cast<unsigned char>(c);
+    }
+
+private:
+    const AnsiString &FText;
+    std::size_t FPos = 0, FCharEnd = 0;
+    bool FSingle = true;
+};
+
+constexpr std::uint64_t kHighBits = 0x8080808080808080ull;
+
+// Eight bytes below 0x80 with their capital letters lowered, all at once: a byte gets its high
+// bit from the first sum when it is 'A' or above and from the second when it is above 'Z' (no
+// sum carries into the next byte), and a capital's 0x20 bit comes from the difference.
+std::uint64_t LowerAsciiWord(std::uint64_t w) {
+    const std::uint64_t fromA = w + 0x3F3F3F3F3F3F3F3Full; // 0x80 - 'A' in each byte
+    const std::uint64_t pastZ = w + 0x2525252525252525ull; // 0x80 - 'Z' - 1 in each byte
+    return w | (((fromA ^ pastZ) & kHighBits) >> 2);
+}
+
+std::uint64_t MixWord(std::uint64_t h) {
+    h ^= h >> 33;
+    h *= 0xff51afd7ed558ccdull;
+    h ^= h >> 33;
+    return h;
+}
+
+std::uint64_t LoweredHash(const AnsiString &s) {
+    const char *p = s.data();
+    const std::size_t n = s.size();
+    std::uint64_t any = 0;
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        std::uint64_t w;
+        std::memcpy(&w, p + i, 8);
+        any |= w;
+    }
+    for (; i < n; ++i)
+        any |= static_cast<unsigned char>(p[i]);
+    if ((any & kHighBits) == 0) {
+        // Only bytes below 0x80, as most commands are: each is a character of its own in every
+        // code page the program knows, so eight at a time are lowered and hashed. Such a text is
+        // never equal to one with a byte above (lowering changes only capitals), so the two ways
+        // of hashing never meet.
+        std::uint64_t h = 0x9E3779B97F4A7C15ull ^ n;
+        for (i = 0; i + 8 <= n; i += 8) {
+            std::uint64_t w;
+            std::memcpy(&w, p + i, 8);
+            h = MixWord(h ^ LowerAsciiWord(w)) + i;
+        }
+        if (i < n) {
+            std::uint64_t w = 0;
+            std::memcpy(&w, p + i, n - i);
+            h = MixWord(h ^ LowerAsciiWord(w));
+        }
+        return MixWord(h);
+    }
+    // FNV-1a over the lowered bytes.
+    std::uint64_t h = 1469598103934665603ull;
+    TLoweredView v(s);
+    for (int c; (c = v.Next()) >= 0;)
+        h = (h ^ static_cast<std::uint64_t>(c)) * 1099511628211ull;
+    return h;
+}
+
+bool LoweredEqual(const AnsiString &a, const AnsiString &b) {
+    if (a.size() != b.size())
+        return false;
+    TLoweredView x(a), y(b);
+    for (;;) {
+        const int c = x.Next();
+        if (c != y.Next())
+            return false;
+        if (c < 0)
+            return true;
+    }
+}
+
+// The entries of a list, each held once whatever the letter case: an open-addressing table of
+// positions in the list, made once at its full size, so that adding an entry allocates nothing.
+// A slot holds a position and half of the entry's hash, so that a probe reads one slot only.
+class TLoweredSet {
+public:
+    TLoweredSet(const std::vector<AnsiString> &list, std::size_t most) : FList(list) {
+        std::size_t size = 16;
+        while (size < most * 2)
+            size *= 2;
+        FSlots.assign(size, 0);
+    }
+    // Asks for the slot where a probe for `hash` begins, so that it is at hand when Add comes
+    // to it: the table is larger than the processor's caches, and a batch of look-ups that
+    // wait for memory together waits about as long as one.
+    void Prefetch(std::uint64_t hash) const {
+        __builtin_prefetch(&FSlots[static_cast<std::size_t>(hash) & (FSlots.size() - 1)]);
+    }
+    // Takes `s` (its LoweredHash is `hash`), which is or is about to be the list's entry at
+    // `position` (its place there must not move), unless the list holds an equal entry
+    // already; true when taken.
+    bool Add(const AnsiString &s, std::uint64_t hash, std::size_t position) {
+        const auto tag = static_cast<std::uint32_t>(hash >> 32);
+        const std::size_t mask = FSlots.size() - 1;
+        std::size_t slot = static_cast<std::size_t>(hash) & mask;
+        for (; FSlots[slot] != 0; slot = (slot + 1) & mask) {
+            const std::uint64_t held = FSlots[slot];
+            if (static_cast<std::uint32_t>(held >> 32) == tag &&
+                LoweredEqual(FList[static_cast<std::uint32_t>(held) - 1], s))
+                return false;
+        }
+        FSlots[slot] = (static_cast<std::uint64_t>(tag) << 32) | (position + 1);
+        return true;
+    }
+
+private:
+    const std::vector<AnsiString> &FList;
+    std::vector<std::uint64_t> FSlots; // 0: empty; else tag << 32 | position + 1
+};
 
 // The fonts of the design: a proportional face for the window, a fixed-pitch one for the view.
 TFont WindowFont() {
@@ -51,8 +226,12 @@ void InitializeProgram(int &argc, char **argv) {
         Application->Queue(
             [text = TApplication::MessageOf(e)] { Application->ShowException(text); });
     };
-    // While a child runs, the window keeps handling its messages.
+    // While a child runs, the window keeps handling its messages: the runner waits in the
+    // window's own event loop, which handles them the moment they come.
     SetDefaultMessagePump([] { Application->ProcessMessages(); });
+    SetDefaultEventWait([](const std::vector<std::intptr_t> &handles, int timeoutMs) {
+        Application->WaitForHandles(handles, timeoutMs);
+    });
     // Closing the window during a run ends the running child instead of waiting for it.
     SetRunCancellation([] { return Application->Terminated(); });
 }
@@ -273,10 +452,12 @@ void TfrmMain::ExecuteCommandLine() {
 
     const AnsiString commandLine = InterpreterPrefix() + command;
     AddOutput(command);
-    AnsiString output, error;
+    // The typed line is seen before the child starts, not only once it has ended.
+    MemoConsole->Repaint();
+    TRunOutput result;
     FRunningCommands.push_back(command);
     try {
-        RunRedirected(commandLine, output, error);
+        RunRedirected(commandLine, result, OutputLimitBytes());
     } catch (...) {
         FRunningCommands.pop_back();
         throw;
@@ -284,16 +465,37 @@ void TfrmMain::ExecuteCommandLine() {
     FRunningCommands.pop_back();
     // The history gets the line that ran, even when the box was changed during the run.
     cmbCmd->Items().Add(command);
-    AddOutput(output);
-    AddOutput(error);
+    std::uint64_t linesLeft = OutputLimitBytes() / kBytesPerLine;
+    AddRunOutput(result.Output, result.OutputLeftOut, linesLeft, "標準出力");
+    AddRunOutput(result.Error, result.ErrorLeftOut, linesLeft, "標準エラー出力");
     AddOutput(Prompt());
 }
 
-void TfrmMain::AddOutput(const AnsiString &text) {
+void TfrmMain::AddRunOutput(std::string_view text, std::uint64_t leftOut, std::uint64_t &linesLeft,
+                            const char *streamName) {
+    const std::size_t kept = LengthWithinLines(text, linesLeft);
+    AddOutput(text.substr(0, kept));
+    leftOut += text.size() - kept;
+    if (leftOut == 0)
+        return;
+    // Where the output was cut, a line says so and how much was left out.
+    AddOutput("（出力が上限 (" + std::to_string(FOutputLimitMB) + " MB、" +
+              GroupedDigits(OutputLimitBytes() / kBytesPerLine) + " 行) を超えたため、" +
+              streamName + "のここから先 " + GroupedDigits(leftOut) +
+              " バイトを省きました。上限は設定ファイルの [option] OutputLimit で変えられます）");
+}
+
+std::uint64_t TfrmMain::OutputLimitBytes() const {
+    return static_cast<std::uint64_t>(FOutputLimitMB) * 1024 * 1024;
+}
+
+void TfrmMain::AddOutput(std::string_view text) {
+    // The line break goes in with the text, not after it: no copy of a large text to join them,
+    // and no separate insertion after a large block.
     if (MemoConsole->IsEmpty() || MemoConsole->EndsWithLineBreak())
-        MemoConsole->AppendText(text + LineBreak());
+        MemoConsole->AppendText(text, LineBreak());
     else
-        MemoConsole->AppendText(LineBreak() + text);
+        MemoConsole->AppendText(LineBreak(), text);
 }
 
 // ---- Command box ----
@@ -419,6 +621,9 @@ void TfrmMain::LoadSettings() {
     mnuSettingDefaultLoad->SetChecked(ini.ReadBool("menu", "DefaultLoad", true));
     MemoConsole->SetWordWrap(ini.ReadBool("option", "WardWrap", false));
     cmbCmd->SetAutoComplete(ini.ReadBool("option", "Auto", false));
+    FOutputLimitInFile = !ini.ReadString("option", "OutputLimit", "").empty();
+    FOutputLimitMB = std::clamp(ini.ReadInteger("option", "OutputLimit", kDefaultOutputLimitMB),
+                                kLeastOutputLimitMB, kMostOutputLimitMB);
     ApplyScrollBarRule();
 }
 
@@ -441,6 +646,9 @@ void TfrmMain::SaveSettings() {
         ini.WriteBool("menu", "AddLoad", mnuSettingAddLoad->Checked());
         ini.WriteBool("option", "WardWrap", MemoConsole->WordWrap());
         ini.WriteBool("option", "Auto", cmbCmd->AutoComplete());
+        // A file that never named the limit stays without it while it is the default.
+        if (FOutputLimitInFile || FOutputLimitMB != kDefaultOutputLimitMB)
+            ini.WriteInteger("option", "OutputLimit", FOutputLimitMB);
         ini.UpdateFile();
     } catch (const std::exception &e) {
         std::fprintf(stderr, "quellun: 設定ファイル %s を保存できません: %s\n", fileName.c_str(),
@@ -450,10 +658,11 @@ void TfrmMain::SaveSettings() {
 
 // ---- Command lists ----
 
-void TfrmMain::LoadListBesideExe(const AnsiString &fileName, TStrings &list) {
+std::optional<std::vector<AnsiString>> TfrmMain::ReadListBesideExe(const AnsiString &fileName) {
     const AnsiString path = ExeFolder() + fileName;
-    if (FileExists(path))
-        list.LoadFromFile(path);
+    if (!FileExists(path))
+        return std::nullopt;
+    return TStrings::ParseText(ReadFileBytes(path));
 }
 
 void TfrmMain::SaveListBesideExe(const AnsiString &fileName, const TStrings &list) {
@@ -467,23 +676,52 @@ void TfrmMain::SaveListBesideExe(const AnsiString &fileName, const TStrings &lis
 void TfrmMain::FormCreate(TObject *) {
     SaveDialog1->SetInitialDir(ExeFolder());
     LoadSettings();
+    LoadHistory();
+}
+
+void TfrmMain::LoadHistory() {
+    // What the list will hold, built here and handed to the box in one step: the list as it is
+    // (empty at start), replaced by the basic commands, followed by the entered ones not yet in
+    // it.
+    TStrings &items = cmbCmd->Items();
+    std::vector<AnsiString> history;
+    for (int i = 0; i < items.Count(); ++i)
+        history.push_back(items[i]);
     if (mnuSettingDefaultLoad->Checked())
-        LoadListBesideExe("default.ini", cmbCmd->Items());
+        if (std::optional<std::vector<AnsiString>> basic = ReadListBesideExe("default.ini"))
+            history = std::move(*basic);
     if (mnuSettingAddLoad->Checked()) {
-        TStringList entered;
-        LoadListBesideExe("cmdList.ini", entered);
-        TStrings &history = cmbCmd->Items();
+        std::vector<AnsiString> entered =
+            ReadListBesideExe("cmdList.ini").value_or(std::vector<AnsiString>());
         // An entry is skipped when the history, as it grows, already holds it with letters
-        // compared without regard to case. A set of the lowered items answers that at once,
-        // where a search of the list for each entry would slow the start of a long history.
-        std::unordered_set<AnsiString> present;
-        for (int i = 0; i < history.Count(); ++i)
-            present.insert(LowerAscii(history[i]));
-        const int count = entered.Count();
-        for (int i = 0; i < count; ++i)
-            if (present.insert(LowerAscii(entered[i])).second)
-                history.Add(entered[i]);
+        // compared without regard to case. The set looks at the entries themselves, lowered as
+        // they are hashed and compared: no lowered copy of any entry is made.
+        const std::size_t basic = history.size();
+        history.reserve(basic + entered.size());
+        TLoweredSet present(history, basic + entered.size());
+        // In batches: the hashes of a batch first, their slots asked for, then the look-ups.
+        constexpr std::size_t kBatch = 16;
+        std::uint64_t hashes[kBatch];
+        const auto addAll = [&](std::vector<AnsiString> &from, bool moveIn) {
+            for (std::size_t start = 0; start < from.size(); start += kBatch) {
+                const std::size_t n = std::min(kBatch, from.size() - start);
+                for (std::size_t i = 0; i < n; ++i) {
+                    hashes[i] = LoweredHash(from[start + i]);
+                    present.Prefetch(hashes[i]);
+                }
+                for (std::size_t i = 0; i < n; ++i) {
+                    AnsiString &entry = from[start + i];
+                    const std::size_t position = moveIn ? history.size() : start + i;
+                    if (present.Add(entry, hashes[i], position) && moveIn)
+                        history.push_back(std::move(entry));
+                }
+            }
+        };
+        addAll(history, false);
+        addAll(entered, true);
     }
+    items.Clear();
+    items.AddStrings(std::move(history));
 }
 
 void TfrmMain::FormShow(TObject *) {

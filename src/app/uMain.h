@@ -13,6 +13,9 @@
 #include "oledrop/OleDnD.h"
 #include "rtl/Classes.h"
 
+#include <cstdint>
+#include <optional>
+#include <string_view>
 #include <vector>
 
 class TfrmMain : public TForm {
@@ -70,10 +73,20 @@ public:
 private:
     void UpdateCaption();
     void ExecuteCommandLine();
-    void AddOutput(const AnsiString &text);
+    void AddOutput(std::string_view text);
+    // One stream of a run into the view, held to the lines left of the run's limit; a line tells
+    // how much of it was left out, where it was cut.
+    void AddRunOutput(std::string_view text, std::uint64_t leftOut, std::uint64_t &linesLeft,
+                      const char *streamName);
+    // What a run keeps, from [option] OutputLimit.
+    std::uint64_t OutputLimitBytes() const;
     void LoadSettings();
     void SaveSettings();
-    void LoadListBesideExe(const AnsiString &fileName, TStrings &list);
+    // The entries of a list file beside the executable; none when it is not there.
+    std::optional<std::vector<AnsiString>> ReadListBesideExe(const AnsiString &fileName);
+    // The command box's list at start: the basic commands and the entered ones, as the menus
+    // say, in one step.
+    void LoadHistory();
     void SaveListBesideExe(const AnsiString &fileName, const TStrings &list);
     // The scroll bars follow word wrap: vertical only while wrapping, both otherwise.
     void ApplyScrollBarRule();
@@ -83,6 +96,9 @@ private:
     // The commands whose runs are going on, the outermost first (a run may start inside
     // another one's wait).
     std::vector<AnsiString> FRunningCommands;
+    // [option] OutputLimit in megabytes, and whether the settings file named it.
+    int FOutputLimitMB = 64;
+    bool FOutputLimitInFile = false;
 };
 
 extern TfrmMain *frmMain;

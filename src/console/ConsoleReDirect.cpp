@@ -1,5 +1,5 @@
-// The parts of the runner that are the same on every system: the default message pump and the
-// removal of zero bytes from what a child wrote.
+// The parts of the runner that are the same on every system: the default message pump and event
+// wait, and how what a child wrote is kept (zero bytes removed, the run's limit applied).
 #include "ConsoleReDirect.h"
 
 #include "ConsoleReDirectText.h"
@@ -12,6 +12,11 @@ namespace {
 TMessagePump &DefaultMessagePump() {
     static TMessagePump pump;
     return pump;
+}
+
+TEventWait &EventWait() {
+    static TEventWait wait;
+    return wait;
 }
 
 TRunCancelled &RunCancellation() {
@@ -34,6 +39,14 @@ void SetDefaultMessagePump(TMessagePump pump) {
     DefaultMessagePump() = std::move(pump);
 }
 
+void SetDefaultEventWait(TEventWait wait) {
+    EventWait() = std::move(wait);
+}
+
+TEventWait DefaultEventWait() {
+    return EventWait();
+}
+
 void RunRedirected(const AnsiString &commandLine, AnsiString &output, AnsiString &error) {
     // A copy, so that a pump which installs another default pump during a nested run does not
     // pull the function out from under the run that is calling it.
@@ -41,14 +54,61 @@ void RunRedirected(const AnsiString &commandLine, AnsiString &output, AnsiString
     RunRedirected(commandLine, output, error, pump);
 }
 
-void RemoveZeroBytesFrom(AnsiString &text, std::size_t from) {
-    if (from >= text.size())
-        return;
+void RunRedirected(const AnsiString &commandLine, AnsiString &output, AnsiString &error,
+                   const TMessagePump &pump) {
+    output.clear();
+    error.clear();
+    std::uint64_t outputLeftOut = 0, errorLeftOut = 0;
+    TOutputBudget budget(kNoOutputLimit);
+    RunChild(commandLine, {output, outputLeftOut}, {error, errorLeftOut}, budget, pump);
+}
+
+void RunRedirected(const AnsiString &commandLine, TRunOutput &result, std::uint64_t limit,
+                   const TMessagePump &pump) {
+    result.Output.clear();
+    result.Error.clear();
+    result.OutputLeftOut = result.ErrorLeftOut = 0;
+    TOutputBudget budget(limit);
+    RunChild(commandLine, {result.Output, result.OutputLeftOut},
+             {result.Error, result.ErrorLeftOut}, budget, pump);
+}
+
+void RunRedirected(const AnsiString &commandLine, TRunOutput &result, std::uint64_t limit) {
+    // A copy, for the same reason as above.
+    const TMessagePump pump = DefaultMessagePump();
+    RunRedirected(commandLine, result, limit, pump);
+}
+
+std::uint64_t TOutputBudget::Take(std::uint64_t wanted) {
+    std::uint64_t left = FLeft.load(std::memory_order_relaxed);
+    std::uint64_t taken;
+    do
+        taken = std::min(left, wanted);
+    while (taken != 0 &&
+           !FLeft.compare_exchange_weak(left, left - taken, std::memory_order_relaxed));
+    return taken;
+}
+
+TStreamCapture::TStreamCapture(TStreamTarget target, TOutputBudget &budget)
+    : FText(target.Text), FLeftOut(target.LeftOut), FBudget(budget),
+      FBuffer(std::make_unique_for_overwrite<char[]>(kBufferSize)) {}
+
+void TStreamCapture::Keep(std::size_t size) {
+    char *data = FBuffer.get();
     // Most output holds no zero byte at all; memchr finds that out far faster than a
     // byte-by-byte compaction would.
-    const char *start = text.data() + from;
-    if (std::memchr(start, 0, text.size() - from) == nullptr)
-        return;
-    const auto first = text.begin() + static_cast<std::ptrdiff_t>(from);
-    text.erase(std::remove(first, text.end(), '\0'), text.end());
+    if (std::memchr(data, 0, size) != nullptr)
+        size = static_cast<std::size_t>(std::remove(data, data + size, '\0') - data);
+    const auto kept = static_cast<std::size_t>(FBudget.Take(size));
+    // A large text outgrowing its room is copied whole into a new one twice its size: tens of
+    // megabytes copied in one go, a pause of the window of tens of milliseconds. Past the first
+    // megabyte, room for what the limit still allows (up to kRoomAtOnce) is made at once; the
+    // memory not yet written to is only reserved, not used.
+    constexpr std::size_t kGrowAtOnceFrom = 1024 * 1024;
+    constexpr std::uint64_t kRoomAtOnce = 64 * 1024 * 1024;
+    if (FText.size() + kept > FText.capacity() && FText.size() >= kGrowAtOnceFrom)
+        FText.reserve(FText.size() + kept +
+                      static_cast<std::size_t>(std::min(FBudget.Left(), kRoomAtOnce)));
+    FText.append(data, kept);
+    FLeftOut += size - kept;
 }

@@ -1,14 +1,62 @@
-// What the runner backends share: what a child wrote is kept byte for byte, except that zero
-// bytes are dropped (they would end the text early wherever it is shown as a C string); and
-// whether the program has asked for the running child to be ended.
+// What the runner backends share: how a stream's reads are kept (zero bytes dropped, as they
+// would end the text early wherever it is shown as a C string; the run's limit applied and the
+// rest counted), the event wait the application set, and whether the program has asked for the
+// running child to be ended.
 #pragma once
 
-#include "rtl/AnsiStrings.h"
+#include "ConsoleReDirect.h"
 
+#include <atomic>
 #include <cstddef>
+#include <cstdint>
+#include <memory>
 
-// Removes every zero byte of `text` at or after byte `from`; the other bytes keep their order.
-void RemoveZeroBytesFrom(AnsiString &text, std::size_t from);
+// One stream of a run as the shared code hands it to the runner backend: the text it fills as the
+// run goes, and the count of what was left out.
+struct TStreamTarget {
+    AnsiString &Text;
+    std::uint64_t &LeftOut;
+};
+
+// What is left of a run's limit, shared by its two streams (on Windows their reader threads).
+class TOutputBudget {
+public:
+    explicit TOutputBudget(std::uint64_t limit) : FLeft(limit) {}
+    // Takes up to `wanted` bytes of what is left; gives how many it took.
+    std::uint64_t Take(std::uint64_t wanted);
+    std::uint64_t Left() const { return FLeft.load(std::memory_order_relaxed); }
+
+private:
+    std::atomic<std::uint64_t> FLeft;
+};
+
+// One stream of a run. A read goes into the capture's own buffer, allocated once and never
+// cleared (the read overwrites it), and Keep appends it to the text: one copy, as a plain read
+// loop makes, plus a search for zero bytes that finds none in most output.
+class TStreamCapture {
+public:
+    static constexpr std::size_t kBufferSize = 64 * 1024;
+
+    TStreamCapture(TStreamTarget target, TOutputBudget &budget);
+
+    char *Buffer() { return FBuffer.get(); }
+    // Keeps the first `size` bytes of Buffer(), zero bytes removed, as far as the budget goes;
+    // what goes beyond it is counted as left out.
+    void Keep(std::size_t size);
+
+private:
+    AnsiString &FText;
+    std::uint64_t &FLeftOut;
+    TOutputBudget &FBudget;
+    std::unique_ptr<char[]> FBuffer;
+};
+
+// What each runner backend implements: the run itself, its streams kept within `budget`.
+void RunChild(const AnsiString &commandLine, TStreamTarget output, TStreamTarget error,
+              TOutputBudget &budget, const TMessagePump &pump);
+
+// The event wait set by SetDefaultEventWait (empty when none is set).
+TEventWait DefaultEventWait();
 
 // What the cancellation set by SetRunCancellation answers now (false when none is set).
 bool RunCancelled();

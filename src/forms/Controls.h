@@ -216,6 +216,10 @@ public:
     // Lays out the aligned and anchored children in the client area.
     virtual void AlignControls();
 
+    // Paints the control now, not at the next turn of the event loop: for a change that must be
+    // seen before work that keeps the program from returning there (a run's typed line).
+    void Repaint();
+
     // Gives this control the keyboard focus, activating its window.
     void SetFocus();
     bool Focused() const;

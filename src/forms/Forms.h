@@ -4,6 +4,7 @@
 
 #include "Controls.h"
 
+#include <cstdint>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -145,6 +146,14 @@ public:
     void Run();
     // Handles what is waiting and returns without waiting. Re-entry is allowed.
     void ProcessMessages();
+    // The same, except the user's input (keys, mouse), which waits for the next turn of the
+    // event loop: repaints and the window system's questions are answered in the middle of work
+    // that no handler of the program may enter.
+    void ProcessMessagesExceptInput();
+    // Handles the window's messages as they come until one of `handles` is ready or `timeoutMs`
+    // has passed, then returns (POSIX: descriptors, ready when they can be read or are at their
+    // end; Windows: objects, ready when signalled). Re-entry is allowed.
+    void WaitForHandles(const std::vector<std::intptr_t> &handles, int timeoutMs);
     void Terminate();
     bool Terminated() const { return FTerminated; }
     // A request from outside to end the program (a termination signal): the main form is asked

@@ -1,7 +1,13 @@
-// The toolkit-independent part of the standard controls: the combo box's character path and
-// the button's click.
+// The toolkit-independent part of the standard controls: the memo's appending by slices, the
+// combo box's list and character path, and the button's click.
 #include "StdCtrls.h"
 #include "AutoComplete.h"
+#include "Forms.h"
+#include "rtl/SysUtils.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
 
 TMemo::TMemo(TComponent *AOwner) : TWinControl(AOwner) {}
 
@@ -21,11 +27,150 @@ void TMemo::RestoreNativeState() {
     SetSelLength(saved.SelLength);
 }
 
+namespace {
+
+// The toolkit takes a few microseconds a line, so a slice is sized in lines: as many as take
+// about this much processor time, judged by the slices before it. Processor time, not the
+// clock's, so that a busy machine does not shrink the slices into many small insertions.
+constexpr double kSliceCpuSeconds = 0.004;
+// The first slice's lines, before anything has been measured; and the bounds of a slice.
+constexpr std::size_t kFirstSliceLines = 512;
+constexpr std::size_t kFewestSliceLines = 16;
+constexpr std::size_t kMostSliceLines = 64 * 1024;
+// How often the window is served between slices, by the clock: that is what the user sees.
+constexpr auto kServeEvery = std::chrono::milliseconds(20);
+
+// Two pieces of text read as one, without joining them.
+struct TTwoPieces {
+    std::string_view First, Second;
+
+    std::size_t Size() const { return First.size() + Second.size(); }
+    // The end of the `lines`-th line starting at `from` (just after its line break), or the end
+    // of the text when fewer lines follow.
+    std::size_t EndOfLines(std::size_t from, std::size_t lines) const {
+        while (lines > 0 && from < Size()) {
+            const std::string_view piece = from < First.size() ? First : Second;
+            const std::size_t base = from < First.size() ? 0 : First.size();
+            const char *start = piece.data() + (from - base);
+            const auto *found =
+                static_cast<const char *>(std::memchr(start, '\n', piece.size() - (from - base)));
+            if (found) {
+                from = base + static_cast<std::size_t>(found - piece.data()) + 1;
+                --lines;
+            } else {
+                from = base + piece.size();
+            }
+        }
+        return from;
+    }
+    std::string_view FirstPart(std::size_t from, std::size_t to) const {
+        from = std::min(from, First.size());
+        return First.substr(from, std::min(to, First.size()) - from);
+    }
+    std::string_view SecondPart(std::size_t from, std::size_t to) const {
+        from = std::max(from, First.size()) - First.size();
+        return Second.substr(from, std::max(to, First.size()) - First.size() - from);
+    }
+};
+
+} // namespace
+
+void TMemo::AppendText(std::string_view text, std::string_view tail) {
+    const TTwoPieces all{text, tail};
+    using Clock = std::chrono::steady_clock;
+    auto served = Clock::now();
+    double secondsPerLine = 0;
+    std::size_t lines = kFirstSliceLines;
+    std::size_t from = 0;
+    do {
+        // A slice ends after a line break, or at the end of the text: a character is never cut
+        // in two, and the last slice carries the tail (a line break inserted on its own after a
+        // large block costs the toolkit as much as the block).
+        const std::size_t to = all.EndOfLines(from, lines);
+        const double cpu = ThreadCpuSeconds();
+        NativeAppend(all.FirstPart(from, to), all.SecondPart(from, to));
+        from = to;
+        if (from >= all.Size())
+            break;
+        const double took = ThreadCpuSeconds() - cpu;
+        if (took > 0) {
+            secondsPerLine = took / static_cast<double>(lines);
+            lines = std::clamp(static_cast<std::size_t>(kSliceCpuSeconds / secondsPerLine),
+                               kFewestSliceLines, kMostSliceLines);
+        }
+        if (Clock::now() - served >= kServeEvery && Application) {
+            NativeShowAppended(false);
+            Application->ProcessMessagesExceptInput();
+            served = Clock::now();
+        }
+    } while (from < all.Size());
+    NativeShowAppended(true);
+}
+
+// The entries as the program put them, and the native list kept the same.
+class TComboBox::TItems : public TStrings {
+public:
+    explicit TItems(TComboBox *owner) : FOwner(owner) {}
+    const std::vector<AnsiString> &List() const { return FList; }
+
+    int Count() const override { return static_cast<int>(FList.size()); }
+    AnsiString Get(int index) const override {
+        if (index < 0 || index >= Count())
+            throw Exception(Format("リストのインデックスが範囲を超えています (%d)", index));
+        return FList[static_cast<std::size_t>(index)];
+    }
+    void Insert(int index, const AnsiString &s) override {
+        if (index < 0 || index > Count())
+            throw EStringListError();
+        FOwner->NativeInsertItems(index, &s, 1);
+        FList.insert(FList.begin() + index, s);
+        if (index == Count() - 1)
+            FOwner->FCompletion.Appended(FList, 1);
+        else
+            FOwner->FCompletion.Invalidate();
+    }
+    void AddStrings(std::vector<AnsiString> items) override {
+        if (items.empty())
+            return;
+        FOwner->NativeInsertItems(Count(), items.data(), static_cast<int>(items.size()));
+        const std::size_t count = items.size();
+        if (FList.empty()) {
+            FList = std::move(items);
+        } else {
+            FList.reserve(FList.size() + count);
+            std::move(items.begin(), items.end(), std::back_inserter(FList));
+        }
+        FOwner->FCompletion.Appended(FList, count);
+    }
+    void Delete(int index) override {
+        if (index < 0 || index >= Count())
+            throw Exception(Format("リストのインデックスが範囲を超えています (%d)", index));
+        FOwner->NativeDeleteItem(index);
+        FList.erase(FList.begin() + index);
+        FOwner->FCompletion.Invalidate();
+    }
+    void Clear() override {
+        FOwner->NativeClearItems();
+        FList.clear();
+        FOwner->FCompletion.Invalidate();
+    }
+
+private:
+    TComboBox *FOwner;
+    std::vector<AnsiString> FList;
+};
+
+TComboBox::TComboBox(TComponent *AOwner)
+    : TWinControl(AOwner), FItems(std::make_unique<TItems>(this)) {}
+
+TComboBox::~TComboBox() = default;
+
+TStrings &TComboBox::Items() {
+    return *FItems;
+}
+
 void TComboBox::SaveNativeState() {
     TSaved saved;
-    TStrings &items = Items();
-    for (int i = 0; i < items.Count(); ++i)
-        saved.Items.push_back(items[i]);
     saved.ItemIndex = ItemIndex();
     saved.Text = Text();
     saved.SelStart = SelStart();
@@ -38,8 +183,9 @@ void TComboBox::RestoreNativeState() {
         return;
     const TSaved saved = std::move(*FSaved);
     FSaved.reset();
-    for (const AnsiString &item : saved.Items)
-        Items().Add(item);
+    // The entries are kept here: the new window gets them all in one step.
+    const std::vector<AnsiString> &items = FItems->List();
+    NativeInsertItems(0, items.data(), static_cast<int>(items.size()));
     SetItemIndex(saved.ItemIndex);
     SetText(saved.Text);
     SetSelStart(saved.SelStart);
@@ -51,7 +197,8 @@ bool TComboBox::DoKeyPress(const AnsiString &ch) {
         return true;
     if (!FAutoComplete)
         return false;
-    const TCompletion c = AutoCompleteChar(Items(), Text(), SelStart(), SelLength(), ch);
+    const TCompletion c =
+        AutoCompleteChar(FItems->List(), FCompletion, Text(), SelStart(), SelLength(), ch);
     if (c.Changed) {
         SetItemIndex(c.ItemIndex);
         SetText(c.Text);

@@ -5,8 +5,11 @@
 #include "Controls.h"
 #include "rtl/Classes.h"
 
+#include "AutoComplete.h"
+
 #include <memory>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 enum TScrollStyle { ssNone, ssHorizontal, ssVertical, ssBoth };
@@ -25,9 +28,13 @@ public:
     // Cheap: true when the text is empty.
     bool IsEmpty() const;
     void Clear();
-    // Inserts at the end of the text, puts the caret after it and scrolls it into view, without
-    // touching the rest of the text.
-    void AppendText(const AnsiString &text);
+    // Inserts `text` and then `tail` at the end of the text, puts the caret after them and
+    // scrolls them into view, without touching the rest of the text. Neither piece is copied to
+    // join them. A large text goes in by slices of whole lines, sized by the processor time they
+    // take, the tail with the last one; between slices the window is served about every 20 ms
+    // (repaints, the window system's questions), while the user's input waits until the whole
+    // text is in, so that no handler runs in the middle of it.
+    void AppendText(std::string_view text, std::string_view tail = {});
     // True when the text ends with "\n"; cheap.
     bool EndsWithLineBreak() const;
 
@@ -51,6 +58,12 @@ protected:
 
 private:
     void NativeApplyOptions();
+    // Backend: inserts `first` and then `second` at the end of the text, as one insertion,
+    // without moving the caret; the view need not follow before NativeShowAppended.
+    void NativeAppend(std::string_view first, std::string_view second);
+    // Backend: the view takes in what was appended (its scroll range, a repaint when the window
+    // is next served); `caretToEnd` also puts the caret at the end and scrolls it into view.
+    void NativeShowAppended(bool caretToEnd);
     bool FWordWrap = true;
     TScrollStyle FScrollBars = ssNone;
     struct TSaved {
@@ -72,7 +85,9 @@ public:
     void SetText(const AnsiString &text);
 
     // The list. Insert raises EStringListError when the list cannot take the entry. Changing
-    // the list leaves the edited text alone.
+    // the list leaves the edited text alone. AddStrings puts many entries into the drop-down in
+    // one step. The entries are kept here too, so that reading them and completing the text
+    // never ask the native list.
     TStrings &Items();
     int ItemIndex() const;
     // Makes an entry current (its text becomes the box's text); -1 for none.
@@ -104,13 +119,20 @@ protected:
     void RestoreNativeState() override;
 
 private:
+    // Backend: the native list gets `count` entries from `items` at `index`; the entry at
+    // `index` goes; the list is emptied. Each leaves the edited text and its selection alone.
+    void NativeInsertItems(int index, const AnsiString *items, int count);
+    void NativeDeleteItem(int index);
+    void NativeClearItems();
+
     class TItems;
     std::unique_ptr<TItems> FItems;
+    // The autocomplete look-up over the entries, kept up to date as they change.
+    TCompletionIndex FCompletion;
     bool FAutoComplete = true;
     int FDropDownCount = 8;
     int FItemHeight = 0;
     struct TSaved {
-        std::vector<AnsiString> Items;
         int ItemIndex = -1;
         AnsiString Text;
         int SelStart = 0, SelLength = 0;

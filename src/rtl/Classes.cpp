@@ -4,10 +4,17 @@
 #include "FileStreams.h"
 #include "SysUtils.h"
 
+#include <iterator>
+
 int TStrings::Add(const AnsiString &s) {
     const int index = Count();
     Insert(index, s);
     return index;
+}
+
+void TStrings::AddStrings(std::vector<AnsiString> items) {
+    for (const AnsiString &s : items)
+        Add(s);
 }
 
 void TStrings::Assign(const TStrings &other) {
@@ -15,14 +22,16 @@ void TStrings::Assign(const TStrings &other) {
         return;
     Clear();
     const int n = other.Count();
+    std::vector<AnsiString> items;
+    items.reserve(static_cast<std::size_t>(n));
     for (int i = 0; i < n; ++i)
-        Add(other.Get(i));
+        items.push_back(other.Get(i));
+    AddStrings(std::move(items));
 }
 
 void TStrings::SetText(const AnsiString &text) {
     Clear();
-    for (const AnsiString &entry : ParseText(text))
-        Add(entry);
+    AddStrings(ParseText(text));
 }
 
 AnsiString TStrings::Text() const {
@@ -61,6 +70,15 @@ std::vector<AnsiString> TStrings::ParseText(const AnsiString &text) {
             ++i;
     }
     return entries;
+}
+
+void TStringList::AddStrings(std::vector<AnsiString> items) {
+    if (FItems.empty()) {
+        FItems = std::move(items);
+        return;
+    }
+    FItems.reserve(FItems.size() + items.size());
+    std::move(items.begin(), items.end(), std::back_inserter(FItems));
 }
 
 AnsiString TStringList::Get(int index) const {

@@ -22,6 +22,9 @@ public:
     AnsiString operator[](int index) const { return Get(index); }
     // Appends at the end and gives its index.
     int Add(const AnsiString &s);
+    // Appends all of `items` at the end, in their order; a list that can take them in one step
+    // (a combo box's drop-down) does so.
+    virtual void AddStrings(std::vector<AnsiString> items);
     // Replaces the contents with those of `other`.
     void Assign(const TStrings &other);
     // Replaces the contents with the entries of `text` (the list-file reading rules).
@@ -48,6 +51,7 @@ public:
     void Insert(int index, const AnsiString &s) override;
     void Delete(int index) override;
     void Clear() override { FItems.clear(); }
+    void AddStrings(std::vector<AnsiString> items) override;
 
 private:
     std::vector<AnsiString> FItems;

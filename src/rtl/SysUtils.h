@@ -79,6 +79,11 @@ AnsiString SysErrorMessage(unsigned code);
 // The system's text as SysErrorMessage gives it: trailing bytes below 0x21 and "." removed.
 AnsiString TrimSysErrorText(AnsiString text);
 
+// The processor time the calling thread has used so far, in seconds. Unlike the wall clock it
+// does not run on while other programs have the processor, so work measured by it takes the
+// same share of a slice on a busy machine as on an idle one.
+double ThreadCpuSeconds();
+
 // The process's current directory as the system reports it.
 AnsiString GetCurrentDir();
 // Sets the current directory to `path`, handed to the system unchanged. On refusal raises

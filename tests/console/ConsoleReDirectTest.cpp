@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -89,6 +90,7 @@ protected:
         SetChildWatchUsesPidfd(true);
         SetInterpreterPath("");
         SetDefaultMessagePump({});
+        SetDefaultEventWait({});
     }
 };
 
@@ -385,6 +387,73 @@ TEST_P(TRunRedirected, ChildGetsDefaultSignalHandlingEvenWhenTheCallerIgnoresSig
     EXPECT_EQ(output, "y\ny\ny\n");
     // An ignored SIGPIPE would have made `yes` complain about the broken pipe.
     EXPECT_EQ(error, "");
+}
+
+TEST_P(TRunRedirected, ALimitKeepsWhatCameFirstOfBothStreamsAndCountsTheRest) {
+    struct TLimitCase {
+        const char *Name;
+        const char *CommandLine;
+        std::uint64_t Limit;
+        AnsiString Output, Error;
+        std::uint64_t OutputLeftOut, ErrorLeftOut;
+    };
+    const TLimitCase cases[] = {
+        {"within the limit", "printf abc; printf de >&2", 5, "abc", "de", 0, 0},
+        {"output cut, error left out whole", "printf abcdef; sleep 0.1; printf xyz >&2", 4, "abcd",
+         "", 2, 3},
+        {"error first, then output", "printf xyz >&2; sleep 0.1; printf abcdef", 4, "a", "xyz", 5,
+         0},
+        {"zero bytes are removed, not counted", R"(printf 'a\0b\0c\0d\0e')", 3, "abc", "", 2, 0},
+        {"no limit", "printf abc", kNoOutputLimit, "abc", "", 0, 0},
+        // Far more than a pipe holds: the child is never kept waiting on the part left out.
+        {"20 MB into a 1 MB limit", "head -c 20000000 /dev/zero | tr '\\0' x", 1000000,
+         AnsiString(1000000, 'x'), "", 19000000, 0},
+    };
+    for (const TLimitCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        TRunOutput result;
+        result.Output = "stale";
+        result.OutputLeftOut = 7;
+        RunRedirected(c.CommandLine, result, c.Limit, {});
+        EXPECT_EQ(result.Output, c.Output);
+        EXPECT_EQ(result.Error, c.Error);
+        EXPECT_EQ(result.OutputLeftOut, c.OutputLeftOut);
+        EXPECT_EQ(result.ErrorLeftOut, c.ErrorLeftOut);
+    }
+    EXPECT_TRUE(NoChildLeft());
+}
+
+TEST_P(TRunRedirected, TheEventWaitIsWhereTheRunWaitsAndTheOutputStaysTheSame) {
+    // The application's wait stands in for poll(): here a plain poll() over what it is given,
+    // counted. It must be handed the pipes (and the child's pidfd, where there is one), and the
+    // run must come out as it does without it.
+    struct TCall {
+        std::size_t Handles;
+        int TimeoutMs;
+    };
+    std::vector<TCall> calls;
+    SetDefaultEventWait([&](const std::vector<std::intptr_t> &handles, int timeoutMs) {
+        calls.push_back({handles.size(), timeoutMs});
+        std::vector<pollfd> fds;
+        for (const std::intptr_t h : handles)
+            fds.push_back({static_cast<int>(h), POLLIN, 0});
+        ::poll(fds.data(), fds.size(), timeoutMs);
+    });
+    AnsiString output, error;
+    RunRedirected("echo one; sleep 0.3; echo two >&2; echo three", output, error, {});
+    SetDefaultEventWait({});
+    EXPECT_EQ(output, "one\nthree\n");
+    EXPECT_EQ(error, "two\n");
+    ASSERT_FALSE(calls.empty());
+    // The pipes at least while they are open (a pipe at its end is no longer waited on; without
+    // a pidfd the child's end is then waited for with no handle at all).
+    EXPECT_GE(calls.front().Handles, 2u);
+    for (const TCall &call : calls) {
+        EXPECT_LE(call.Handles, 3u);
+        EXPECT_GT(call.TimeoutMs, 0);
+        EXPECT_LE(call.TimeoutMs, 500);
+    }
+    EXPECT_TRUE(NoChildLeft());
 }
 
 INSTANTIATE_TEST_SUITE_P(WaitWays, TRunRedirected, testing::Values(true, false),

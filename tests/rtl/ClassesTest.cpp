@@ -191,4 +191,48 @@ TEST(StringList, InsertDeleteAndIndexRange) {
     EXPECT_EQ(EntriesOf(copy), EntriesOf(list));
 }
 
+// A list that has only the one-entry operations: AddStrings falls back to adding one by one.
+class TPlainList : public TStrings {
+public:
+    int Count() const override { return static_cast<int>(FItems.size()); }
+    AnsiString Get(int index) const override { return FItems.at(static_cast<std::size_t>(index)); }
+    void Insert(int index, const AnsiString &s) override {
+        ++Inserts;
+        FItems.insert(FItems.begin() + index, s);
+    }
+    void Delete(int index) override { FItems.erase(FItems.begin() + index); }
+    void Clear() override { FItems.clear(); }
+    int Inserts = 0;
+
+private:
+    std::vector<AnsiString> FItems;
+};
+
+TEST(StringList, AddStringsAppendsAllInTheirOrder) {
+    struct TCase {
+        const char *Name;
+        Entries Before, Added, After;
+    };
+    const TCase cases[] = {
+        {"onto an empty list", {}, {"a", "b", ""}, {"a", "b", ""}},
+        {"after what is there", {"x"}, {"a", "x"}, {"x", "a", "x"}},
+        {"nothing", {"x"}, {}, {"x"}},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        TStringList list;
+        TPlainList plain;
+        for (const std::string &e : c.Before) {
+            list.Add(e);
+            plain.Add(e);
+        }
+        plain.Inserts = 0;
+        list.AddStrings(std::vector<AnsiString>(c.Added.begin(), c.Added.end()));
+        plain.AddStrings(std::vector<AnsiString>(c.Added.begin(), c.Added.end()));
+        EXPECT_EQ(EntriesOf(list), c.After);
+        EXPECT_EQ(EntriesOf(plain), c.After);
+        EXPECT_EQ(plain.Inserts, static_cast<int>(c.Added.size()));
+    }
+}
+
 } // namespace

@@ -73,4 +73,22 @@ TEST(CommandLine, SplitAsTheSystemsProgramsDo) {
     }
 }
 
+TEST(ThreadTime, GrowsWhileTheThreadWorksAndNeverGoesBack) {
+    const double start = ThreadCpuSeconds();
+    EXPECT_GE(start, 0.0);
+    // Work until the clock has moved (its step may be coarse on some systems); a clock that
+    // never moves ends the loop after a bounded amount of work and fails below.
+    double now = start;
+    volatile unsigned sink = 0;
+    for (long long i = 0; i < 4000000000LL && now == start; ++i) {
+        sink = sink + static_cast<unsigned>(i);
+        if (i % 1000000 == 0) {
+            const double later = ThreadCpuSeconds();
+            EXPECT_GE(later, now);
+            now = later;
+        }
+    }
+    EXPECT_GT(now, start);
+}
+
 } // namespace

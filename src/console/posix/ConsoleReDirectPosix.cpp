@@ -40,9 +40,6 @@ namespace {
 constexpr int kWaitSliceMs = 500;
 // Step of the polling loop used where there is no pidfd: the child's end is noticed this late.
 constexpr int kPollStepMs = 10;
-// Smallest read while the child runs. A read never blocks (data is known to be waiting), and a
-// large one takes whatever arrived since the count was asked for in the same call.
-constexpr std::size_t kReadSize = 64 * 1024;
 // A drain that keeps finding data stops after this much, so that a child writing without pause
 // still has its end noticed by the next wait.
 constexpr std::size_t kDrainLimit = 4 * 1024 * 1024;
@@ -272,10 +269,10 @@ private:
     bool FReaped = false;
 };
 
-// One read end and the text it fills.
+// One read end and the capture it fills.
 class TPipeDrain {
 public:
-    TPipeDrain(int fd, AnsiString &text) : FFd(fd), FText(text) {}
+    TPipeDrain(int fd, TStreamCapture &capture) : FFd(fd), FCapture(capture) {}
 
     // The descriptor to wait on, or -1 once every writer has gone and nothing is left to read:
     // such a pipe stays "ready" for ever and would turn the waits into a busy loop.
@@ -302,23 +299,16 @@ public:
             if (childEnded && firstLook)
                 limit = static_cast<std::size_t>(waiting);
             firstLook = false;
-            std::size_t want = static_cast<std::size_t>(waiting);
-            if (!childEnded)
-                want = std::max(want, kReadSize);
-            want = std::min(want, limit - taken);
-
-            // Read straight into the text: its growth is geometric, and only the bytes of this
-            // read are then searched for zero bytes.
-            const std::size_t before = FText.size();
-            FText.resize(before + want);
+            // A read never blocks (data is known to be waiting), and one as large as the buffer
+            // takes whatever arrived since the count was asked for in the same call.
+            const std::size_t want = std::min(TStreamCapture::kBufferSize, limit - taken);
             ssize_t got;
             do
-                got = ::read(FFd, FText.data() + before, want);
+                got = ::read(FFd, FCapture.Buffer(), want);
             while (got < 0 && errno == EINTR);
-            FText.resize(before + static_cast<std::size_t>(std::max<ssize_t>(got, 0)));
             if (got <= 0)
                 return;
-            RemoveZeroBytesFrom(FText, before);
+            FCapture.Keep(static_cast<std::size_t>(got));
             taken += static_cast<std::size_t>(got);
             if (taken >= limit)
                 return;
@@ -327,14 +317,27 @@ public:
 
 private:
     int FFd;
-    AnsiString &FText;
+    TStreamCapture &FCapture;
     bool FAtEnd = false;
 };
+
+// poll() over `fds`; with an event wait set, the wait itself is the window's (its events are
+// handled while it lasts) and poll() only asks what is ready once it returns.
+int PollOrWaitWithEvents(pollfd *fds, nfds_t count, int timeoutMs, const TEventWait &wait) {
+    if (!wait)
+        return ::poll(fds, count, timeoutMs);
+    std::vector<std::intptr_t> handles;
+    for (nfds_t i = 0; i < count; ++i)
+        if (fds[i].fd >= 0)
+            handles.push_back(fds[i].fd);
+    wait(handles, timeoutMs);
+    return ::poll(fds, count, 0);
+}
 
 // Waits up to one slice for the child's end or for output, whichever comes first.
 class TChildWatch {
 public:
-    explicit TChildWatch(TChild &child) : FChild(child) {
+    TChildWatch(TChild &child, TEventWait wait) : FChild(child), FWait(std::move(wait)) {
         if (UsePidfd())
             FPidFd.Reset(static_cast<int>(::syscall(SYS_pidfd_open, child.Pid(), 0)));
     }
@@ -350,7 +353,7 @@ private:
     bool WaitOnPidfd(TPipeDrain &output, TPipeDrain &error, int timeoutMs) {
         pollfd fds[3] = {
             {FPidFd.Get(), POLLIN, 0}, {output.PollFd(), POLLIN, 0}, {error.PollFd(), POLLIN, 0}};
-        const int r = ::poll(fds, 3, timeoutMs);
+        const int r = PollOrWaitWithEvents(fds, 3, timeoutMs, FWait);
         if (r < 0) {
             if (errno == EINTR)
                 return false;
@@ -375,7 +378,8 @@ private:
             if (left <= 0)
                 return false;
             pollfd fds[2] = {{output.PollFd(), POLLIN, 0}, {error.PollFd(), POLLIN, 0}};
-            const int r = ::poll(fds, 2, static_cast<int>(std::min<long long>(left, kPollStepMs)));
+            const int r = PollOrWaitWithEvents(
+                fds, 2, static_cast<int>(std::min<long long>(left, kPollStepMs)), FWait);
             if (r > 0) {
                 output.NoteEvents(fds[0].revents);
                 error.NoteEvents(fds[1].revents);
@@ -386,6 +390,7 @@ private:
     }
 
     TChild &FChild;
+    TEventWait FWait;
     UniqueFd FPidFd;
 };
 
@@ -399,11 +404,8 @@ void SetChildWatchUsesPidfd(bool use) {
     UsePidfd() = use;
 }
 
-void RunRedirected(const AnsiString &commandLine, AnsiString &output, AnsiString &error,
-                   const TMessagePump &pump) {
-    output.clear();
-    error.clear();
-
+void RunChild(const AnsiString &commandLine, TStreamTarget output, TStreamTarget error,
+              TOutputBudget &budget, const TMessagePump &pump) {
     TPipe outputPipe = MakePipe();
     TPipe inputPipe = MakePipe();
     TPipe errorPipe = MakePipe();
@@ -425,9 +427,11 @@ void RunRedirected(const AnsiString &commandLine, AnsiString &output, AnsiString
     inputPipe.Read.Reset();
     inputPipe.Write.Reset();
 
-    TPipeDrain outputDrain(outputPipe.Read.Get(), output);
-    TPipeDrain errorDrain(errorPipe.Read.Get(), error);
-    TChildWatch watch(child);
+    TStreamCapture outputCapture(output, budget);
+    TStreamCapture errorCapture(error, budget);
+    TPipeDrain outputDrain(outputPipe.Read.Get(), outputCapture);
+    TPipeDrain errorDrain(errorPipe.Read.Get(), errorCapture);
+    TChildWatch watch(child, DefaultEventWait());
     // Slices left before a child that was asked to end is made to.
     int graceSlices = -1;
     for (;;) {

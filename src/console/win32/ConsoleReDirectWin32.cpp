@@ -9,18 +9,15 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <atomic>
 #include <mutex>
-#include <vector>
 
 namespace {
 
 // Longest time between two looks at what the readers took in; the wait returns at once for a
 // message of the window or the child's end.
 constexpr DWORD kWaitSliceMs = 500;
-// Size of one read of a reader thread. Any size will do (zero bytes are removed, nothing is cut
-// at them); a large one takes a fast writer's output in few calls.
-constexpr DWORD kReadSize = 64 * 1024;
 // How long a cancelled run waits for its child to go before it gives up on it.
 constexpr DWORD kEndWaitMs = 5000;
 
@@ -56,12 +53,14 @@ TPipe MakePipe(bool childReads) {
 }
 
 // Drains one pipe on a thread of its own, as fast as the child writes, so that the child never
-// waits on a full pipe; what it has read waits here until the run takes it, on its own thread.
-// The run is not woken for each piece: with the pipe drained here, nothing is gained by taking
-// output earlier, and a child writing line by line would otherwise wake it for every line.
+// waits on a full pipe; what it has kept (the run's limit applied) waits here until the run takes
+// it, on its own thread. The run is not woken for each piece: with the pipe drained here, nothing
+// is gained by taking output earlier, and a child writing line by line would otherwise wake it
+// for every line.
 class TPipeReader {
 public:
-    explicit TPipeReader(HANDLE pipe) : FPipe(pipe) {
+    TPipeReader(HANDLE pipe, std::uint64_t &leftOut, TOutputBudget &budget)
+        : FPipe(pipe), FCapture({FPending, leftOut}, budget) {
         FThread.Reset(::CreateThread(nullptr, 0, &ThreadMain, this, 0, nullptr));
         if (!FThread.Valid())
             RaiseLastOSError();
@@ -70,17 +69,32 @@ public:
     TPipeReader(const TPipeReader &) = delete;
     TPipeReader &operator=(const TPipeReader &) = delete;
 
-    // Appends what has been read so far to `text`, zero bytes removed.
+    // Appends what has been kept so far to `text`.
     void TakeInto(AnsiString &text) {
         const std::lock_guard<std::mutex> lock(FLock);
-        const std::size_t before = text.size();
         text += FPending;
         FPending.clear();
-        RemoveZeroBytesFrom(text, before);
+    }
+
+    // What the pipe holds at this look, read whole, once the thread has stopped; what a
+    // background program writes afterwards is not waited for.
+    void TakeWaiting(AnsiString &text) {
+        DWORD waiting = 0;
+        if (::PeekNamedPipe(FPipe, nullptr, 0, nullptr, &waiting, nullptr)) {
+            while (waiting > 0) {
+                DWORD got = 0;
+                const DWORD want = std::min<DWORD>(waiting, TStreamCapture::kBufferSize);
+                if (!::ReadFile(FPipe, FCapture.Buffer(), want, &got, nullptr) || got == 0)
+                    break;
+                FCapture.Keep(got);
+                waiting -= got;
+            }
+        }
+        TakeInto(text);
     }
 
     // Ends the thread; a read it waits in is cancelled. Whatever the pipe still holds stays
-    // there, for the run to take itself.
+    // there, for TakeWaiting.
     void Stop() {
         if (!FThread.Valid())
             return;
@@ -100,25 +114,25 @@ private:
     }
 
     void Run() {
-        std::vector<char> buffer(kReadSize);
         while (!FStop) {
             DWORD got = 0;
             // Fails once every writer has gone (the child and what it started) or when the
-            // read is cancelled.
-            if (!::ReadFile(FPipe, buffer.data(), kReadSize, &got, nullptr))
+            // read is cancelled. The buffer is the thread's alone until it stops.
+            if (!::ReadFile(FPipe, FCapture.Buffer(), TStreamCapture::kBufferSize, &got, nullptr))
                 break;
             if (got == 0)
                 continue;
             const std::lock_guard<std::mutex> lock(FLock);
-            FPending.append(buffer.data(), got);
+            FCapture.Keep(got);
         }
     }
 
     HANDLE FPipe;
-    UniqueHandle FThread;
-    std::atomic<bool> FStop{false};
     std::mutex FLock;
     AnsiString FPending;
+    TStreamCapture FCapture;
+    UniqueHandle FThread;
+    std::atomic<bool> FStop{false};
 };
 
 // The child and everything it starts, in a job object. A run that ends because the child has
@@ -181,34 +195,10 @@ private:
     bool FLetLive = false;
 };
 
-// What the pipe holds at this look, read whole; what a background program writes afterwards is
-// not waited for.
-void TakeWaiting(HANDLE pipe, AnsiString &text) {
-    DWORD waiting = 0;
-    if (!::PeekNamedPipe(pipe, nullptr, 0, nullptr, &waiting, nullptr))
-        return;
-    const std::size_t before = text.size();
-    text.resize(before + waiting);
-    std::size_t taken = 0;
-    while (taken < waiting) {
-        DWORD got = 0;
-        if (!::ReadFile(pipe, text.data() + before + taken, waiting - static_cast<DWORD>(taken),
-                        &got, nullptr) ||
-            got == 0)
-            break;
-        taken += got;
-    }
-    text.resize(before + taken);
-    RemoveZeroBytesFrom(text, before);
-}
-
 } // namespace
 
-void RunRedirected(const AnsiString &commandLine, AnsiString &output, AnsiString &error,
-                   const TMessagePump &pump) {
-    output.clear();
-    error.clear();
-
+void RunChild(const AnsiString &commandLine, TStreamTarget output, TStreamTarget error,
+              TOutputBudget &budget, const TMessagePump &pump) {
     TPipe outputPipe = MakePipe(false);
     TPipe inputPipe = MakePipe(true);
     TPipe errorPipe = MakePipe(false);
@@ -245,8 +235,8 @@ void RunRedirected(const AnsiString &commandLine, AnsiString &output, AnsiString
     inputPipe.Read.Reset();
     inputPipe.Write.Reset();
 
-    TPipeReader outputReader(outputPipe.Read.Get());
-    TPipeReader errorReader(errorPipe.Read.Get());
+    TPipeReader outputReader(outputPipe.Read.Get(), output.LeftOut, budget);
+    TPipeReader errorReader(errorPipe.Read.Get(), error.LeftOut, budget);
 
     const HANDLE child = process.Get();
     bool cancelled = false;
@@ -265,14 +255,16 @@ void RunRedirected(const AnsiString &commandLine, AnsiString &output, AnsiString
         }
         if (pump)
             pump();
-        outputReader.TakeInto(output);
         if (ended)
-            TakeWaiting(outputPipe.Read.Get(), output);
+            outputReader.TakeWaiting(output.Text);
+        else
+            outputReader.TakeInto(output.Text);
         if (pump)
             pump();
-        errorReader.TakeInto(error);
         if (ended)
-            TakeWaiting(errorPipe.Read.Get(), error);
+            errorReader.TakeWaiting(error.Text);
+        else
+            errorReader.TakeInto(error.Text);
         if (ended)
             break;
         // The program is ending: a child that would outlive it is ended with everything it

@@ -5,6 +5,7 @@
 
 #include "forms/Forms.h"
 
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QFontDatabase>
 #include <QVariant>
@@ -377,6 +378,14 @@ int TWinControl::ClientWidth() const {
 }
 int TWinControl::ClientHeight() const {
     return FHeight;
+}
+
+void TWinControl::Repaint() {
+    QWidget *w = WidgetOf(this);
+    // A scroll area paints in its viewport; repainting the frame alone would not show new text.
+    if (auto *area = qobject_cast<QAbstractScrollArea *>(w))
+        area->viewport()->repaint();
+    w->repaint();
 }
 
 void TWinControl::SetFocus() {

@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QEventLoop>
+#include <QIconEngine>
 #include <QLayout>
 #include <QLibraryInfo>
 #include <QLocale>
@@ -16,16 +17,22 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMoveEvent>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QScreen>
 #include <QSessionManager>
 #include <QShowEvent>
+#include <QSocketNotifier>
+#include <QTimer>
 #include <QTranslator>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
+
+#include <poll.h>
 
 using namespace qtb;
 
@@ -343,6 +350,66 @@ void TApplication::NativeQueue(std::function<void()> f) {
         QMetaObject::invokeMethod(app, std::move(f), Qt::QueuedConnection);
 }
 
+namespace {
+
+// An icon of the style that is made only when it is first drawn or measured. Making a style
+// icon reads an image file, and the first image read makes Qt load every image format plugin
+// to ask which of them reads it: a cost at the start that a window without a menu bar does not
+// have, for the menu bar's overflow button, which a window of the program's width never shows.
+class TDeferredStyleIcon : public QIconEngine {
+public:
+    TDeferredStyleIcon(const QStyle *style, QStyle::StandardPixmap which)
+        : FStyle(style), FWhich(which) {}
+    void paint(QPainter *painter, const QRect &rect, QIcon::Mode mode,
+               QIcon::State state) override {
+        Icon().paint(painter, rect, Qt::AlignCenter, mode, state);
+    }
+    QPixmap pixmap(const QSize &size, QIcon::Mode mode, QIcon::State state) override {
+        return Icon().pixmap(size, mode, state);
+    }
+    QPixmap scaledPixmap(const QSize &size, QIcon::Mode mode, QIcon::State state,
+                         qreal scale) override {
+        return Icon().pixmap(size, scale, mode, state);
+    }
+    QSize actualSize(const QSize &size, QIcon::Mode mode, QIcon::State state) override {
+        return Icon().actualSize(size, mode, state);
+    }
+    QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override {
+        return Icon().availableSizes(mode, state);
+    }
+    bool isNull() override { return Icon().isNull(); }
+    QString key() const override { return QStringLiteral("quellun-deferred-style-icon"); }
+    QIconEngine *clone() const override { return new TDeferredStyleIcon(*this); }
+
+private:
+    const QIcon &Icon() {
+        if (!FMade) {
+            FIcon = FStyle->standardIcon(FWhich);
+            FMade = true;
+        }
+        return FIcon;
+    }
+    const QStyle *FStyle;
+    QStyle::StandardPixmap FWhich;
+    QIcon FIcon;
+    bool FMade = false;
+};
+
+// The application's style as it is, except that the menu bar's overflow icon is made when it is
+// first needed.
+class TProgramStyle : public QProxyStyle {
+public:
+    using QProxyStyle::QProxyStyle;
+    QIcon standardIcon(StandardPixmap which, const QStyleOption *option,
+                       const QWidget *widget) const override {
+        if (which == SP_ToolBarHorizontalExtensionButton && !option)
+            return QIcon(new TDeferredStyleIcon(baseStyle(), which));
+        return QProxyStyle::standardIcon(which, option, widget);
+    }
+};
+
+} // namespace
+
 void TApplication::NativeInitialize(int &argc, char **argv) {
     // Registered before Qt makes its global objects, so that it runs after they are gone and
     // before the destructor of an application object made before main.
@@ -355,6 +422,8 @@ void TApplication::NativeInitialize(int &argc, char **argv) {
     InstallShortcutFilter();
     if (!qApp->property("quellunSession").toBool()) {
         qApp->setProperty("quellunSession", true);
+        if (qobject_cast<QApplication *>(QCoreApplication::instance()))
+            QApplication::setStyle(new TProgramStyle(QApplication::style()->name()));
         // Qt's own dialogs and buttons (the save dialog, Cancel and Yes/No in message boxes)
         // speak the window's language, Japanese, whatever the locale. Without the translation
         // files they stay in English.
@@ -409,6 +478,50 @@ void TApplication::NativeQuit() {
 void TApplication::ProcessMessages() {
     if (QCoreApplication::instance())
         QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+void TApplication::ProcessMessagesExceptInput() {
+    if (QCoreApplication::instance())
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+void TApplication::WaitForHandles(const std::vector<std::intptr_t> &handles, int timeoutMs) {
+    if (!QCoreApplication::instance()) {
+        std::vector<pollfd> fds;
+        for (const std::intptr_t h : handles)
+            fds.push_back({static_cast<int>(h), POLLIN, 0});
+        ::poll(fds.data(), fds.size(), timeoutMs);
+        return;
+    }
+    // The application's own event loop does the waiting, with the handles beside the window's
+    // connection: an event is handled the moment it comes, and the wait ends the moment a handle
+    // is ready.
+    QEventLoop loop;
+    std::vector<std::unique_ptr<QSocketNotifier>> notifiers;
+    QTimer timer;
+    bool done = false;
+    // A notifier stays ready as long as its pipe holds data: switched off at once, so that a run
+    // started from this wait's events (whose own wait turns the loop meanwhile) is not woken by
+    // this run's pipes again and again.
+    const auto finish = [&] {
+        if (done)
+            return;
+        done = true;
+        for (const auto &n : notifiers)
+            n->setEnabled(false);
+        timer.stop();
+        loop.quit();
+    };
+    notifiers.reserve(handles.size());
+    for (const std::intptr_t h : handles) {
+        auto n = std::make_unique<QSocketNotifier>(static_cast<qintptr>(h), QSocketNotifier::Read);
+        QObject::connect(n.get(), &QSocketNotifier::activated, &loop, finish);
+        notifiers.push_back(std::move(n));
+    }
+    timer.setSingleShot(true);
+    QObject::connect(&timer, &QTimer::timeout, &loop, finish);
+    timer.start(std::max(timeoutMs, 0));
+    loop.exec();
 }
 
 int TApplication::NativeMessageBox(const AnsiString &Text, const AnsiString &Caption,

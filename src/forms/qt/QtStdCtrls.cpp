@@ -8,9 +8,11 @@
 #include "rtl/SysUtils.h"
 
 #include <QAbstractItemView>
+#include <QAbstractTextDocumentLayout>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QLineEdit>
+#include <QListView>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
@@ -96,26 +98,42 @@ void TMemo::Clear() {
     EditOf(this)->clear();
 }
 
-void TMemo::AppendText(const AnsiString &text) {
+void TMemo::NativeAppend(std::string_view first, std::string_view second) {
     QPlainTextEdit *edit = EditOf(this);
-    const QString q = ToQ(text);
-    // Qt's text document takes a few microseconds a line, so a large block goes in by slices of
-    // whole lines. Between slices the window repaints and answers the window system; the user's
-    // input waits until the block is in, so no handler runs in the middle of it.
-    constexpr qsizetype kSlice = 128 * 1024;
-    qsizetype from = 0;
-    QTextCursor c(edit->document());
-    while (q.size() - from > kSlice) {
-        const qsizetype lineEnd = q.indexOf(QLatin1Char('\n'), from + kSlice);
-        if (lineEnd < 0)
-            break;
-        c.movePosition(QTextCursor::End);
-        c.insertText(q.mid(from, lineEnd + 1 - from));
-        from = lineEnd + 1;
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    }
+    QString q = ToQ(first);
+    if (!second.empty())
+        q += ToQ(second);
+    QTextDocument *doc = edit->document();
+    QTextCursor c(doc);
     c.movePosition(QTextCursor::End);
-    c.insertText(from == 0 ? q : q.mid(from));
+    // The layout tells the view of every change at once, and the view then lays out the last
+    // screenful of lines again to fit its scroll bar: as costly as a slice of a few hundred
+    // lines, for each slice. The view is told once, in NativeShowAppended, instead.
+    QAbstractTextDocumentLayout *layout = doc->documentLayout();
+    const bool wasBlocked = layout->blockSignals(true);
+    c.insertText(q);
+    layout->blockSignals(wasBlocked);
+}
+
+void TMemo::NativeShowAppended(bool caretToEnd) {
+    QPlainTextEdit *edit = EditOf(this);
+    QTextDocument *doc = edit->document();
+    QAbstractTextDocumentLayout *layout = doc->documentLayout();
+    emit layout->documentSizeChanged(layout->documentSize());
+    // Painting the text costs as much as a few hundred lines of appending: the view is painted
+    // again only when the lines appended since it was last told reach into what it shows (its
+    // scroll bar is painted anyway).
+    const char *const kShownBlocks = "quellunShownBlocks";
+    const int shown = edit->property(kShownBlocks).toInt();
+    const int lastVisible =
+        edit->cursorForPosition(QPoint(0, edit->viewport()->height())).block().blockNumber();
+    if (lastVisible + 1 >= shown)
+        edit->viewport()->update();
+    edit->setProperty(kShownBlocks, caretToEnd ? 0 : doc->blockCount());
+    if (!caretToEnd)
+        return;
+    QTextCursor c(edit->document());
+    c.movePosition(QTextCursor::End);
     edit->setTextCursor(c);
     edit->ensureCursorVisible();
 }
@@ -214,47 +232,34 @@ private:
 
 } // namespace
 
-class TComboBox::TItems : public TStrings {
-public:
-    explicit TItems(TComboBox *owner) : FOwner(owner) {}
-    int Count() const override { return ComboOf(FOwner)->count(); }
-    AnsiString Get(int index) const override {
-        QComboBox *c = ComboOf(FOwner);
-        if (index < 0 || index >= c->count())
-            throw Exception(Format("リストのインデックスが範囲を超えています (%d)", index));
-        return FromQ(c->itemText(index));
+void TComboBox::NativeInsertItems(int index, const AnsiString *items, int count) {
+    QComboBox *c = ComboOf(this);
+    const int before = c->count();
+    TKeepEdit keep(c);
+    if (count == 1) {
+        c->insertItem(index, ToQ(items[0]));
+    } else {
+        QStringList list;
+        list.reserve(count);
+        for (int i = 0; i < count; ++i)
+            list.append(ToQ(items[i]));
+        c->insertItems(index, list);
     }
-    void Insert(int index, const AnsiString &s) override {
-        QComboBox *c = ComboOf(FOwner);
-        const int before = c->count();
-        if (index < 0 || index > before)
-            throw EStringListError();
-        TKeepEdit keep(c);
-        c->insertItem(index, ToQ(s));
-        if (c->count() != before + 1)
-            throw EStringListError();
-    }
-    void Delete(int index) override {
-        QComboBox *c = ComboOf(FOwner);
-        if (index < 0 || index >= c->count())
-            throw Exception(Format("リストのインデックスが範囲を超えています (%d)", index));
-        TKeepEdit keep(c);
-        c->removeItem(index);
-    }
-    void Clear() override {
-        QComboBox *c = ComboOf(FOwner);
-        TKeepEdit keep(c);
-        c->clear();
-    }
+    if (c->count() != before + count)
+        throw EStringListError();
+}
 
-private:
-    TComboBox *FOwner;
-};
+void TComboBox::NativeDeleteItem(int index) {
+    QComboBox *c = ComboOf(this);
+    TKeepEdit keep(c);
+    c->removeItem(index);
+}
 
-TComboBox::TComboBox(TComponent *AOwner)
-    : TWinControl(AOwner), FItems(std::make_unique<TItems>(this)) {}
-
-TComboBox::~TComboBox() = default;
+void TComboBox::NativeClearItems() {
+    QComboBox *c = ComboOf(this);
+    TKeepEdit keep(c);
+    c->clear();
+}
 
 void TComboBox::CreateHandle() {
     auto *w = new QComboBox;
@@ -264,6 +269,10 @@ void TComboBox::CreateHandle() {
     w->setDuplicatesEnabled(true);
     w->setCompleter(nullptr);
     w->setMaxVisibleItems(FDropDownCount);
+    // Every entry is one line in the box's font, so the drop-down takes every row's size from
+    // the first: asking each of many thousand entries for its size made the first opening slow.
+    if (auto *list = qobject_cast<QListView *>(w->view()))
+        list->setUniformItemSizes(true);
     QLineEdit *edit = w->lineEdit();
     // No length limit of its own (QLineEdit's default cuts a line at 32,767 characters).
     edit->setMaxLength(std::numeric_limits<int>::max());
@@ -293,10 +302,6 @@ AnsiString TComboBox::Text() const {
 
 void TComboBox::SetText(const AnsiString &text) {
     ComboOf(this)->lineEdit()->setText(ToQ(text));
-}
-
-TStrings &TComboBox::Items() {
-    return *FItems;
 }
 
 int TComboBox::ItemIndex() const {

@@ -366,6 +366,11 @@ int TWinControl::ClientHeight() const {
     return FHeight;
 }
 
+void TWinControl::Repaint() {
+    const HWND hwnd = Handle();
+    ::RedrawWindow(hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+}
+
 void TWinControl::SetFocus() {
     const HWND hwnd = Handle();
     const HWND root = ::GetAncestor(hwnd, GA_ROOT);

@@ -400,6 +400,43 @@ void TApplication::ProcessMessages() {
     }
 }
 
+void TApplication::ProcessMessagesExceptInput() {
+    MSG msg;
+    // Everything but the keyboard and the mouse: painting, timers, the system's questions, what
+    // other threads send.
+    const auto take = [&](UINT first, UINT last) {
+        return ::PeekMessageW(&msg, nullptr, first, last, PM_REMOVE);
+    };
+    while (take(0, WM_KEYFIRST - 1) || take(WM_KEYLAST + 1, WM_MOUSEFIRST - 1) ||
+           take(WM_MOUSELAST + 1, 0xFFFFFFFF)) {
+        if (msg.message == WM_QUIT) {
+            FTerminated = true;
+            break;
+        }
+        PumpOne(msg);
+    }
+}
+
+void TApplication::WaitForHandles(const std::vector<std::intptr_t> &handles, int timeoutMs) {
+    // The system's own wait for objects and the window's messages together; the messages are
+    // handled as they come, until an object is signalled or the time is up.
+    std::vector<HANDLE> objects;
+    for (const std::intptr_t h : handles)
+        objects.push_back(reinterpret_cast<HANDLE>(h));
+    const auto count = static_cast<DWORD>(objects.size());
+    const ULONGLONG deadline = ::GetTickCount64() + static_cast<ULONGLONG>(std::max(timeoutMs, 0));
+    for (;;) {
+        const ULONGLONG now = ::GetTickCount64();
+        const DWORD left = timeoutMs < 0 ? INFINITE
+                                         : static_cast<DWORD>(now < deadline ? deadline - now : 0);
+        const DWORD result =
+            ::MsgWaitForMultipleObjects(count, objects.data(), FALSE, left, QS_ALLINPUT);
+        if (result != WAIT_OBJECT_0 + count)
+            return;
+        ProcessMessages();
+    }
+}
+
 int TApplication::NativeMessageBox(const AnsiString &Text, const AnsiString &Caption,
                                    unsigned Flags) {
     // The box belongs to the window the user works in, which it holds still until answered.

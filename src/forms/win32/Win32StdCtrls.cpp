@@ -149,12 +149,26 @@ void TMemo::Clear() {
     SetText("");
 }
 
-void TMemo::AppendText(const AnsiString &text) {
+void TMemo::NativeAppend(std::string_view first, std::string_view second) {
+    const HWND edit = WindowOf(this);
+    std::wstring wide = WideFromAnsi(first);
+    if (!second.empty())
+        wide += WideFromAnsi(second);
+    // The control inserts where its selection is: at the end for the insertion, then back where
+    // the user had it until the whole text is in.
+    const TWideSel sel = GetSel(edit);
+    const int end = ::GetWindowTextLengthW(edit);
+    ::SendMessageW(edit, EM_SETSEL, end, end);
+    ::SendMessageW(edit, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(wide.c_str()));
+    ::SendMessageW(edit, EM_SETSEL, sel.Start, sel.End);
+}
+
+void TMemo::NativeShowAppended(bool caretToEnd) {
+    if (!caretToEnd)
+        return;
     const HWND edit = WindowOf(this);
     const int end = ::GetWindowTextLengthW(edit);
     ::SendMessageW(edit, EM_SETSEL, end, end);
-    ::SendMessageW(edit, EM_REPLACESEL, FALSE,
-                   reinterpret_cast<LPARAM>(WideFromAnsi(text).c_str()));
     ::SendMessageW(edit, EM_SCROLLCARET, 0, 0);
 }
 
@@ -225,55 +239,30 @@ private:
 
 } // namespace
 
-class TComboBox::TItems : public TStrings {
-public:
-    explicit TItems(TComboBox *owner) : FOwner(owner) {}
-    int Count() const override {
-        return static_cast<int>(::SendMessageW(Combo(), CB_GETCOUNT, 0, 0));
-    }
-    AnsiString Get(int index) const override {
-        const HWND combo = Combo();
-        const auto length = ::SendMessageW(combo, CB_GETLBTEXTLEN, index, 0);
-        if (index < 0 || length == CB_ERR)
-            throw Exception(Format("リストのインデックスが範囲を超えています (%d)", index));
-        std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
-        const auto got =
-            ::SendMessageW(combo, CB_GETLBTEXT, index, reinterpret_cast<LPARAM>(text.data()));
-        text.resize(got == CB_ERR ? 0 : static_cast<std::size_t>(got));
-        return AnsiFromWide(text);
-    }
-    void Insert(int index, const AnsiString &s) override {
-        const HWND combo = Combo();
-        if (index < 0 || index > Count())
+void TComboBox::NativeInsertItems(int index, const AnsiString *items, int count) {
+    const HWND combo = WindowOf(this);
+    TKeepEdit keep(FNative->keyTarget);
+    for (int i = 0; i < count; ++i) {
+        const auto at = ::SendMessageW(combo, CB_INSERTSTRING, index + i,
+                                       reinterpret_cast<LPARAM>(WideFromAnsi(items[i]).c_str()));
+        if (at == CB_ERR || at == CB_ERRSPACE) {
+            // What went in of this call goes again, so that the list stays as the program has it.
+            for (int j = 0; j < i; ++j)
+                ::SendMessageW(combo, CB_DELETESTRING, index, 0);
             throw EStringListError();
-        TKeepEdit keep(FOwner->FNative->keyTarget);
-        const auto at = ::SendMessageW(combo, CB_INSERTSTRING, index,
-                                       reinterpret_cast<LPARAM>(WideFromAnsi(s).c_str()));
-        if (at == CB_ERR || at == CB_ERRSPACE)
-            throw EStringListError();
+        }
     }
-    void Delete(int index) override {
-        const HWND combo = Combo();
-        if (index < 0 || index >= Count())
-            throw Exception(Format("リストのインデックスが範囲を超えています (%d)", index));
-        TKeepEdit keep(FOwner->FNative->keyTarget);
-        ::SendMessageW(combo, CB_DELETESTRING, index, 0);
-    }
-    void Clear() override {
-        const HWND combo = Combo();
-        TKeepEdit keep(FOwner->FNative->keyTarget);
-        ::SendMessageW(combo, CB_RESETCONTENT, 0, 0);
-    }
+}
 
-private:
-    HWND Combo() const { return WindowOf(FOwner); }
-    TComboBox *FOwner;
-};
+void TComboBox::NativeDeleteItem(int index) {
+    TKeepEdit keep(FNative->keyTarget);
+    ::SendMessageW(WindowOf(this), CB_DELETESTRING, index, 0);
+}
 
-TComboBox::TComboBox(TComponent *AOwner)
-    : TWinControl(AOwner), FItems(std::make_unique<TItems>(this)) {}
-
-TComboBox::~TComboBox() = default;
+void TComboBox::NativeClearItems() {
+    TKeepEdit keep(FNative->keyTarget);
+    ::SendMessageW(WindowOf(this), CB_RESETCONTENT, 0, 0);
+}
 
 void TComboBox::CreateHandle() {
     const HWND parent = ParentWindowFor(this);
@@ -302,10 +291,6 @@ AnsiString TComboBox::Text() const {
 
 void TComboBox::SetText(const AnsiString &text) {
     ::SetWindowTextW(EditOf(this), WideFromAnsi(text).c_str());
-}
-
-TStrings &TComboBox::Items() {
-    return *FItems;
 }
 
 int TComboBox::ItemIndex() const {

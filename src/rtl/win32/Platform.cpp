@@ -1,6 +1,7 @@
 // The Windows build's text conventions: bytes in the system's ANSI code page, "\" between
-// folders and ":" after a drive letter, CR LF between lines.
+// folders and ":" after a drive letter, CR LF between lines; and the thread's processor time.
 #include "rtl/AnsiStrings.h"
+#include "rtl/SysUtils.h"
 
 #include <windows.h>
 
@@ -48,4 +49,15 @@ AnsiString AnsiToUtf8(const AnsiString &text) {
     ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), wideLength, utf8.data(), length, nullptr,
                           nullptr);
     return utf8;
+}
+
+double ThreadCpuSeconds() {
+    FILETIME created, exited, kernel, user;
+    if (!::GetThreadTimes(::GetCurrentThread(), &created, &exited, &kernel, &user))
+        return 0;
+    const auto ticks = [](const FILETIME &f) {
+        return (static_cast<unsigned long long>(f.dwHighDateTime) << 32) | f.dwLowDateTime;
+    };
+    // FILETIME counts 100 ns steps.
+    return static_cast<double>(ticks(kernel) + ticks(user)) / 1e7;
 }

@@ -1,0 +1,560 @@
+// The window's figures, each beside a bare baseline measured in the same run (Qt offscreen):
+// the longest time the window's events wait while a silent child runs and while a large output
+// comes in, how soon the prompt is painted after the child's end, the output view against a bare
+// QPlainTextEdit, the peak memory of a run of 1 GB, the history's merge against a plain load, the
+// drop-down's first opening, a keystroke with autocomplete, and the start against a bare Qt window.
+// Usage: bench_window [ROW...] with ROW among gap, prompt, view, gigabyte, history, dropdown,
+// keystroke, startup (default: all). Each row prints its figures and one `NAME ratio=R` or
+// `NAME ms=X` line. Times are medians of alternating rounds; "cpu" is this thread's processor
+// time, which other programs on a busy machine do not inflate.
+#include "app/uMain.h"
+#include "console/ConsoleReDirect.h"
+#include "forms/AutoComplete.h"
+#include "rtl/FileStreams.h"
+#include "rtl/SysUtils.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QMainWindow>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QStringList>
+#include <QTextCursor>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+extern char **environ;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double Ms(Clock::duration d) {
+    return std::chrono::duration<double, std::milli>(d).count();
+}
+
+double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    const std::size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+double RealtimeSeconds() {
+    timespec t{};
+    ::clock_gettime(CLOCK_REALTIME, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
+// A 10 ms timer stands for the window's events: the longest gap between its ticks (and from the
+// last tick to Stop) is the longest time the window could not repaint or answer.
+class TGapWatch {
+public:
+    TGapWatch() {
+        QObject::connect(&FTimer, &QTimer::timeout, [this] { Tick(); });
+    }
+    void Start() {
+        FLongest = 0;
+        FLast = Clock::now();
+        FTimer.start(10);
+    }
+    double StopMs() {
+        Tick();
+        FTimer.stop();
+        return FLongest;
+    }
+
+private:
+    void Tick() {
+        const auto now = Clock::now();
+        FLongest = std::max(FLongest, Ms(now - FLast));
+        FLast = now;
+    }
+    QTimer FTimer;
+    Clock::time_point FLast;
+    double FLongest = 0;
+};
+
+// The form of the program, made as main makes it, with the settings and lists beside this
+// program removed first (so that a developer's own files do not change the figures).
+void RemoveFilesBesideExe() {
+    for (const char *name : {"cmdList.ini", "default.ini"})
+        std::remove((ExeFolder() + name).c_str());
+    std::remove(SettingsFileName().c_str());
+}
+
+void MakeForm() {
+    Application->CreateForm(frmMain);
+    frmMain->Show();
+    Application->ProcessMessages();
+}
+
+void DropForm() {
+    delete frmMain;
+    frmMain = nullptr;
+}
+
+void RunInWindow(const AnsiString &command) {
+    frmMain->cmbCmd->SetText(command);
+    frmMain->btnRunClick(nullptr);
+}
+
+// The process's peak resident memory so far, MiB: VmHWM, the peak of this program's own memory
+// (getrusage's figure would include the memory of the process that started it, which a
+// posix_spawn child shares until its exec).
+double PeakRssMiB() {
+    const AnsiString status = ReadFileBytes("/proc/self/status");
+    const std::size_t at = status.find("VmHWM:");
+    return at == AnsiString::npos ? 0 : std::atof(status.c_str() + at + 6) / 1024.0;
+}
+
+// ---- rows ----
+
+void RowGap() {
+    // A silent child against a bare event loop turning for as long.
+    std::vector<double> run, bare;
+    MakeForm();
+    for (int round = 0; round < 3; ++round) {
+        TGapWatch watch;
+        watch.Start();
+        RunInWindow("sleep 2");
+        run.push_back(watch.StopMs());
+        watch.Start();
+        const auto end = Clock::now() + std::chrono::seconds(2);
+        while (Clock::now() < end)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        bare.push_back(watch.StopMs());
+    }
+    std::printf("silent child (sleep 2): longest gap %.1f ms, bare event loop %.1f ms\n",
+                Median(run), Median(bare));
+    std::printf("gap_silent ms=%.1f\n", Median(run));
+    // Large outputs through the whole Run, the view receiving them.
+    for (const long mb : {10L, 50L}) {
+        std::vector<double> gaps, took;
+        for (int round = 0; round < 3; ++round) {
+            frmMain->mnuMemoClearClick(nullptr);
+            TGapWatch watch;
+            watch.Start();
+            const auto start = Clock::now();
+            RunInWindow("yes 0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcde | "
+                        "head -c " +
+                        std::to_string(mb * 1000000));
+            took.push_back(Ms(Clock::now() - start));
+            gaps.push_back(watch.StopMs());
+        }
+        std::printf("%ld MB of output: Run %.0f ms, longest gap %.1f ms\n", mb, Median(took),
+                    Median(gaps));
+        std::printf("gap_%ldmb ms=%.1f\n", mb, Median(gaps));
+    }
+    DropForm();
+}
+
+void RowPrompt() {
+    // The child writes the wall clock at its start and just before its end; the view's paints
+    // are stamped with the same clock. The bare baseline is a plain spawn and waitpid of the
+    // same line: its end is noticed this much after the child's last stamp anyway.
+    MakeForm();
+    QWidget *viewport = static_cast<QPlainTextEdit *>(frmMain->MemoConsole->Handle())->viewport();
+    std::vector<double> paints;
+    struct TPaintStamps : QObject {
+        std::vector<double> *Stamps;
+        bool eventFilter(QObject *, QEvent *e) override {
+            if (e->type() == QEvent::Paint)
+                Stamps->push_back(RealtimeSeconds());
+            return false;
+        }
+    } filter;
+    filter.Stamps = &paints;
+    viewport->installEventFilter(&filter);
+    const std::string line = "date +%s.%N; sleep 0.2; date +%s.%N";
+    std::vector<double> beyond, bare, before;
+    for (int round = 0; round < 7; ++round) {
+        frmMain->mnuMemoClearClick(nullptr);
+        Application->ProcessMessages();
+        paints.clear();
+        RunInWindow(line);
+        // The prompt is painted at the next turn of the event loop at the latest.
+        QCoreApplication::processEvents();
+        const AnsiString text = frmMain->MemoConsole->Text();
+        double childStart = 0, childEnd = 0;
+        std::sscanf(text.c_str() + text.find('\n') + 1, "%lf\n%lf", &childStart, &childEnd);
+        if (paints.empty() || childEnd == 0) {
+            std::printf("prompt: no paint seen\n");
+            return;
+        }
+        beyond.push_back((paints.back() - childEnd) * 1000);
+        before.push_back((childStart - paints.front()) * 1000);
+
+        // The bare baseline.
+        std::string program = "/bin/sh", option = "-c", copy = line;
+        char *argv[] = {program.data(), option.data(), copy.data(), nullptr};
+        int fds[2];
+        if (::pipe(fds) != 0)
+            return;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+        pid_t pid = -1;
+        ::posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, environ);
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(fds[1]);
+        std::string out;
+        char buffer[256];
+        for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;)
+            out.append(buffer, static_cast<std::size_t>(n));
+        ::close(fds[0]);
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        const double reaped = RealtimeSeconds();
+        double s = 0, e = 0;
+        std::sscanf(out.c_str(), "%lf\n%lf", &s, &e);
+        bare.push_back((reaped - e) * 1000);
+    }
+    viewport->removeEventFilter(&filter);
+    std::printf("child end -> prompt painted: %.2f ms (bare spawn and waitpid: %.2f ms after the "
+                "same stamp)\n",
+                Median(beyond), Median(bare));
+    std::printf("typed line painted %.2f ms before the child started\n", Median(before));
+    std::printf("prompt ms=%.2f\n", Median(beyond) - Median(bare));
+    DropForm();
+}
+
+// Output of `megabytes` as the child gives it: lines of 66 bytes.
+std::string Output(long megabytes) {
+    std::string text;
+    const std::string line = "y 0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcd\n";
+    text.reserve(static_cast<std::size_t>(megabytes) * 1000000 + line.size());
+    while (text.size() < static_cast<std::size_t>(megabytes) * 1000000)
+        text += line;
+    return text;
+}
+
+void RowView() {
+    // The view's appending (slices, the window served between them) against a bare
+    // QPlainTextEdit taking the same bytes in one insertion; both start empty and get the same
+    // font. Processor time of this thread, and the clock.
+    MakeForm();
+    QPlainTextEdit bare;
+    bare.setFont(static_cast<QPlainTextEdit *>(frmMain->MemoConsole->Handle())->font());
+    bare.setLineWrapMode(QPlainTextEdit::NoWrap);
+    bare.resize(658, 446);
+    bare.show();
+    for (const long mb : {10L, 50L}) {
+        const std::string text = Output(mb);
+        std::vector<double> oursCpu, bareCpu, oursWall, bareWall, gaps;
+        for (int round = 0; round < 3; ++round) {
+            frmMain->mnuMemoClearClick(nullptr);
+            bare.clear();
+            Application->ProcessMessages();
+            TGapWatch watch;
+            watch.Start();
+            double cpu = ThreadCpuSeconds();
+            auto start = Clock::now();
+            frmMain->MemoConsole->AppendText(text, "\n");
+            Application->ProcessMessages();
+            oursWall.push_back(Ms(Clock::now() - start));
+            oursCpu.push_back((ThreadCpuSeconds() - cpu) * 1000);
+            gaps.push_back(watch.StopMs());
+
+            cpu = ThreadCpuSeconds();
+            start = Clock::now();
+            QTextCursor c(bare.document());
+            c.movePosition(QTextCursor::End);
+            c.insertText(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())) +
+                         QLatin1Char('\n'));
+            bare.setTextCursor(c);
+            bare.ensureCursorVisible();
+            QCoreApplication::processEvents();
+            bareWall.push_back(Ms(Clock::now() - start));
+            bareCpu.push_back((ThreadCpuSeconds() - cpu) * 1000);
+        }
+        std::printf("%ld MB into the view: %.0f ms cpu (%.0f ms clock), bare QPlainTextEdit %.0f "
+                    "ms cpu (%.0f ms clock), longest gap %.1f ms (bare: one freeze of its whole "
+                    "time)\n",
+                    mb, Median(oursCpu), Median(oursWall), Median(bareCpu), Median(bareWall),
+                    Median(gaps));
+        std::printf("view_%ldmb ratio=%.2f\n", mb, Median(oursCpu) / Median(bareCpu));
+    }
+    DropForm();
+}
+
+// Run in a process of its own, so that its peak is its own: 1 GB through the window, the window
+// watched all along, then a command to show it still works.
+int GigabyteChild() {
+    MakeForm();
+    TGapWatch watch;
+    watch.Start();
+    const auto start = Clock::now();
+    RunInWindow("yes | head -c 1000000000");
+    const double took = Ms(Clock::now() - start);
+    const double gap = watch.StopMs();
+    frmMain->mnuMemoClearClick(nullptr);
+    RunInWindow("echo still-usable");
+    const bool usable = frmMain->MemoConsole->Text().find("\nstill-usable\n") != AnsiString::npos;
+    std::printf("%.0f %.1f %.1f %d\n", took, gap, PeakRssMiB(), usable ? 1 : 0);
+    DropForm();
+    return 0;
+}
+
+int BareWindowChild() {
+    QMainWindow window;
+    auto *edit = new QPlainTextEdit;
+    window.setCentralWidget(edit);
+    window.resize(666, 533);
+    window.show();
+    QCoreApplication::processEvents();
+    std::printf("0 0 %.1f 1\n", PeakRssMiB());
+    return 0;
+}
+
+// Runs this program with `arg` and reads its one line of figures; the child's processor time
+// (user and system) in `cpuMs`.
+std::string RunSelf(const char *self, const char *arg, double &cpuMs, double &wallMs) {
+    int fds[2];
+    if (::pipe(fds) != 0)
+        return {};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+    std::string program = self, option = arg;
+    char *argv[] = {program.data(), option.data(), nullptr};
+    rusage before{};
+    ::getrusage(RUSAGE_CHILDREN, &before);
+    const auto start = Clock::now();
+    pid_t pid = -1;
+    ::posix_spawn(&pid, self, &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(fds[1]);
+    std::string out;
+    char buffer[256];
+    for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;)
+        out.append(buffer, static_cast<std::size_t>(n));
+    ::close(fds[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    wallMs = Ms(Clock::now() - start);
+    rusage after{};
+    ::getrusage(RUSAGE_CHILDREN, &after);
+    auto ms = [](const timeval &t) { return t.tv_sec * 1000.0 + t.tv_usec / 1000.0; };
+    cpuMs = ms(after.ru_utime) - ms(before.ru_utime) + ms(after.ru_stime) - ms(before.ru_stime);
+    return out;
+}
+
+void RowGigabyte(const char *self) {
+    double cpu = 0, wall = 0;
+    double took = 0, gap = 0, peak = 0, barePeak = 0;
+    int usable = 0;
+    std::sscanf(RunSelf(self, "--gigabyte-child", cpu, wall).c_str(), "%lf %lf %lf %d", &took, &gap,
+                &peak, &usable);
+    std::sscanf(RunSelf(self, "--bare-window-child", cpu, wall).c_str(), "%*f %*f %lf", &barePeak);
+    std::printf("1 GB (yes | head -c 1000000000): Run %.0f ms, longest gap %.1f ms, peak %.0f MiB "
+                "for the whole program (a bare Qt window: %.0f MiB), usable afterwards: %s\n",
+                took, gap, peak, barePeak, usable ? "yes" : "NO");
+    std::printf("gigabyte peak_mib=%.0f gap_ms=%.1f\n", peak, gap);
+}
+
+void RowHistory() {
+    // The start's loading of 100,000 entered commands merged into the history (AddLoad on), against
+    // the same 100,000 lines loaded plainly as the basic commands (AddLoad off), each through the
+    // window's own start into its box; and, for a floor, the same file into a bare combo box
+    // with one addItems call.
+    constexpr long kEntries = 100000;
+    TStringList list;
+    for (long i = 0; i < kEntries; ++i)
+        list.Add("command number " + std::to_string(i));
+    const AnsiString merged = ExeFolder() + "cmdList.ini", plainFile = ExeFolder() + "default.ini";
+    MakeForm();
+    QComboBox bareBox;
+    std::vector<double> merge, plain, bare;
+    for (int round = 0; round < 7; ++round) {
+        // Every box starts empty, as at start.
+        WriteFileBytes(SettingsFileName(), "[menu]\nAddLoad=1\nCmdSave=0\n");
+        std::remove(plainFile.c_str());
+        list.SaveToFile(merged);
+        frmMain->cmbCmd->Items().Clear();
+        double cpu = ThreadCpuSeconds();
+        frmMain->FormCreate(nullptr);
+        merge.push_back((ThreadCpuSeconds() - cpu) * 1000);
+
+        WriteFileBytes(SettingsFileName(), "[menu]\nAddLoad=0\nCmdSave=0\n");
+        std::remove(merged.c_str());
+        list.SaveToFile(plainFile);
+        frmMain->cmbCmd->Items().Clear();
+        cpu = ThreadCpuSeconds();
+        frmMain->FormCreate(nullptr);
+        plain.push_back((ThreadCpuSeconds() - cpu) * 1000);
+
+        bareBox.clear();
+        cpu = ThreadCpuSeconds();
+        QStringList texts;
+        for (const AnsiString &e : TStrings::ParseText(ReadFileBytes(plainFile)))
+            texts.append(QString::fromUtf8(e.data(), static_cast<qsizetype>(e.size())));
+        bareBox.addItems(texts);
+        bare.push_back((ThreadCpuSeconds() - cpu) * 1000);
+    }
+    std::printf("start with %ld entered commands: merge %.1f ms cpu, plain load as basic commands "
+                "%.1f ms cpu, the file into a bare QComboBox %.1f ms cpu (%d entries)\n",
+                kEntries, Median(merge), Median(plain), Median(bare),
+                frmMain->cmbCmd->Items().Count());
+    std::printf("history ratio=%.2f\n", Median(merge) / Median(plain));
+    DropForm();
+    RemoveFilesBesideExe();
+}
+
+std::vector<AnsiString> ManyItems(long count) {
+    std::vector<AnsiString> items;
+    for (long i = 0; i < count; ++i)
+        items.push_back("git log --oneline -n " + std::to_string(i * 7919 % 100003));
+    return items;
+}
+
+void RowDropDown() {
+    constexpr long kItems = 80000;
+    std::vector<double> ours, bare;
+    for (int round = 0; round < 3; ++round) {
+        MakeForm();
+        frmMain->cmbCmd->Items().AddStrings(ManyItems(kItems));
+        Application->ProcessMessages();
+        auto start = Clock::now();
+        frmMain->cmbCmd->SetDroppedDown(true);
+        Application->ProcessMessages();
+        ours.push_back(Ms(Clock::now() - start));
+        frmMain->cmbCmd->SetDroppedDown(false);
+        DropForm();
+
+        QComboBox box;
+        box.setEditable(true);
+        QStringList list;
+        for (const AnsiString &e : ManyItems(kItems))
+            list.append(QString::fromStdString(e));
+        box.addItems(list);
+        box.show();
+        QCoreApplication::processEvents();
+        start = Clock::now();
+        box.showPopup();
+        QCoreApplication::processEvents();
+        bare.push_back(Ms(Clock::now() - start));
+        box.hidePopup();
+    }
+    std::printf("first opening of the drop-down, %ld entries: %.1f ms (a default QComboBox: %.1f "
+                "ms)\n",
+                kItems, Median(ours), Median(bare));
+    std::printf("dropdown ms=%.1f\n", Median(ours));
+}
+
+void RowKeystroke() {
+    // A letter that no entry's beginning takes, typed with autocomplete on: the box's own
+    // character path (the look-up of the index) against the plain scan of every entry.
+    constexpr long kItems = 80000;
+    MakeForm();
+    frmMain->cmbCmd->SetAutoComplete(true);
+    frmMain->cmbCmd->Items().AddStrings(ManyItems(kItems));
+    frmMain->cmbCmd->SetText("git log --oneline -n 4");
+    frmMain->cmbCmd->SetSelStart(22);
+    // The first keystroke after the list changed builds the index.
+    auto start = Clock::now();
+    frmMain->cmbCmd->DoKeyPress("q");
+    const double first = Ms(Clock::now() - start);
+    constexpr int kKeys = 200;
+    std::vector<double> ours, scan;
+    for (int i = 0; i < kKeys; ++i) {
+        start = Clock::now();
+        const bool consumed = frmMain->cmbCmd->DoKeyPress("q");
+        ours.push_back(Ms(Clock::now() - start));
+        if (consumed)
+            std::printf("keystroke: the letter was completed, not the case measured\n");
+        start = Clock::now();
+        const TCompletion c =
+            AutoCompleteChar(frmMain->cmbCmd->Items(), "git log --oneline -n 4", 22, 0, "q");
+        scan.push_back(Ms(Clock::now() - start));
+        if (c.Consumed)
+            std::printf("keystroke: the scan completed the letter\n");
+    }
+    std::printf("keystroke with no match among %ld entries: %.4f ms (first after a change of the "
+                "list: %.1f ms), a scan of every entry %.3f ms\n",
+                kItems, Median(ours), first, Median(scan));
+    std::printf("keystroke ms=%.4f\n", Median(ours));
+    DropForm();
+}
+
+int StartupChild() {
+    MakeForm();
+    QCoreApplication::processEvents();
+    std::printf("0 0 %.1f 1\n", PeakRssMiB());
+    DropForm();
+    return 0;
+}
+
+void RowStartup(const char *self) {
+    // Whole processes, from exec to the shown window's first turn of the event loop and the end,
+    // alternating; processor time of the child (user and system).
+    std::vector<double> ours, bare, oursWall, bareWall;
+    for (int round = 0; round < 7; ++round) {
+        double cpu = 0, wall = 0;
+        RunSelf(self, "--startup-child", cpu, wall);
+        ours.push_back(cpu);
+        oursWall.push_back(wall);
+        RunSelf(self, "--bare-window-child", cpu, wall);
+        bare.push_back(cpu);
+        bareWall.push_back(wall);
+    }
+    std::printf("start to a shown window and end: %.0f ms cpu (%.0f ms clock), a bare Qt window "
+                "%.0f ms cpu (%.0f ms clock)\n",
+                Median(ours), Median(oursWall), Median(bare), Median(bareWall));
+    std::printf("startup ratio=%.2f\n", Median(ours) / Median(bare));
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    const std::string mode = argc > 1 ? argv[1] : "";
+    if (mode == "--bare-window-child") {
+        QApplication app(argc, argv);
+        return BareWindowChild();
+    }
+    InitializeProgram(argc, argv);
+    RemoveFilesBesideExe();
+    if (mode == "--gigabyte-child")
+        return GigabyteChild();
+    if (mode == "--startup-child")
+        return StartupChild();
+
+    std::set<std::string> rows(argv + 1, argv + argc);
+    const auto wanted = [&](const char *row) { return rows.empty() || rows.count(row) > 0; };
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    if (wanted("gap"))
+        RowGap();
+    if (wanted("prompt"))
+        RowPrompt();
+    if (wanted("view"))
+        RowView();
+    if (wanted("gigabyte"))
+        RowGigabyte(argv[0]);
+    if (wanted("history"))
+        RowHistory();
+    if (wanted("dropdown"))
+        RowDropDown();
+    if (wanted("keystroke"))
+        RowKeystroke();
+    if (wanted("startup"))
+        RowStartup(argv[0]);
+    return 0;
+}

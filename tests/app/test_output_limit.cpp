@@ -1,0 +1,92 @@
+// What a run keeps of a large output, through the real window: the limit of [option] OutputLimit
+// in bytes and in lines, the line that says where a stream was cut and how much of it was left
+// out, and the setting written back only when it was named or changed.
+#include "AppHarness.h"
+
+namespace {
+
+std::string Prompt(const fs::path &dir) {
+    return dir.string() + ">";
+}
+
+std::string Notice(const char *stream, const char *bytes, const char *limit) {
+    return std::string("（出力が上限 (") + limit + ") を超えたため、" + stream + "のここから先 " +
+           bytes +
+           " バイトを省きました。上限は設定ファイルの [option] OutputLimit で変えられます）";
+}
+
+std::string SeqLines(int from, int to) {
+    std::string text;
+    for (int i = from; i <= to; ++i)
+        text += std::to_string(i) + "\n";
+    return text;
+}
+
+TEST_F(AppTest, ARunKeepsItsLimitInBytesAndInLinesAndSaysWhatItLeftOut) {
+    struct TCase {
+        const char *Name;
+        const char *Setting;
+        const char *Line;
+        // Between the typed line and the prompt: each stream's block (an empty one is an empty
+        // line, as always), followed by the line telling what was left out of it.
+        std::string Shown;
+    };
+    const std::string mega(1048576, 'a');
+    const TCase cases[] = {
+        {"within the default limit", "", "seq 1 3; echo e >&2", "1\n2\n3\n\ne\n\n"},
+        {"bytes: the output cut, the error stream left out whole", "OutputLimit=1\n",
+         "head -c 1500000 /dev/zero | tr '\\0' a; echo err >&2",
+         mega + "\n" + Notice("標準出力", "451,424", "1 MB、16,384 行") + "\n\n" +
+             Notice("標準エラー出力", "4", "1 MB、16,384 行") + "\n"},
+        // 1 MB allows 16,384 lines: the rest of `seq` is left out (its bytes counted), and the
+        // error stream, which still had room in bytes, has no line left.
+        {"lines: a line costs at least 64 bytes", "OutputLimit=1\n", "seq 1 20000; echo e >&2",
+         SeqLines(1, 16384) + "\n" + Notice("標準出力", "21,696", "1 MB、16,384 行") + "\n\n" +
+             Notice("標準エラー出力", "2", "1 MB、16,384 行") + "\n"},
+        {"a value beyond the range is held to its end", "OutputLimit=0\n",
+         "head -c 1048577 /dev/zero | tr '\\0' a",
+         mega + "\n" + Notice("標準出力", "1", "1 MB、16,384 行") + "\n\n"},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        WriteFile(settingsFile, std::string("[option]\n") + c.Setting);
+        StartWindow();
+        TypeAndEnter(c.Line);
+        const std::string p = Prompt(startDir);
+        EXPECT_TRUE(frmMain->MemoConsole->Text() == p + "\n" + c.Line + "\n" + c.Shown + p + "\n")
+            << frmMain->MemoConsole->Text().substr(frmMain->MemoConsole->Text().size() - 600);
+        DestroyWindow();
+    }
+}
+
+TEST_F(AppTest, TheLimitIsWrittenBackOnlyWhenTheFileNamedIt) {
+    struct TCase {
+        const char *Name;
+        std::string Before;
+        std::string After;
+    };
+    const std::string form = "[Form]\nTop=25\nLeft=15\nHeight=480\nWidth=640\n";
+    const std::string menu = "[menu]\nCmdSave=1\nDefaultLoad=1\nAddLoad=0\n";
+    const TCase cases[] = {
+        {"not named: the file stays as it was", form + menu + "[option]\nWardWrap=0\nAuto=0\n",
+         form + menu + "[option]\nWardWrap=0\nAuto=0\n"},
+        {"named with the default: kept",
+         form + menu + "[option]\nWardWrap=0\nAuto=0\nOutputLimit=64\n",
+         form + menu + "[option]\nWardWrap=0\nAuto=0\nOutputLimit=64\n"},
+        {"named with another value: kept", form + menu + "[option]\nOutputLimit=128\nAuto=0\n",
+         form + menu + "[option]\nOutputLimit=128\nAuto=0\nWardWrap=0\n"},
+        {"beyond the range: written as held", form + menu + "[option]\nOutputLimit=5000\n",
+         form + menu + "[option]\nOutputLimit=1024\nWardWrap=0\nAuto=0\n"},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        WriteFile(settingsFile, c.Before);
+        StartWindow();
+        frmMain->SetBounds(15, 25, 640, 480);
+        ASSERT_TRUE(CloseWindow());
+        EXPECT_EQ(ReadFile(settingsFile), c.After);
+        DestroyWindow();
+    }
+}
+
+} // namespace
