@@ -3,6 +3,7 @@
 // character is never mistaken for a delimiter.
 #include "AnsiStrings.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 
@@ -18,29 +19,36 @@ bool IsLeadByte(unsigned char b, TCodePageKind kind) {
     return false;
 }
 
-std::size_t CharLength(const AnsiString &s, std::size_t index, TCodePageKind kind) {
-    if (index >= s.size())
-        return 1;
-    const auto b = static_cast<unsigned char>(s[index]);
-    std::size_t len = 1;
+namespace {
+
+// The number of bytes the character that byte `b` starts has in `kind`, by that byte alone.
+std::size_t LeadLength(unsigned char b, TCodePageKind kind) {
     switch (kind) {
     case TCodePageKind::Dbcs932:
-        len = IsLeadByte(b, kind) ? 2 : 1;
-        break;
+        return IsLeadByte(b, kind) ? 2 : 1;
     case TCodePageKind::Utf8:
         if (b >= 0xF0 && b <= 0xF7)
-            len = 4;
-        else if (b >= 0xE0)
-            len = b <= 0xEF ? 3 : 1;
-        else if (b >= 0xC0)
-            len = 2;
-        break;
+            return 4;
+        if (b >= 0xE0)
+            return b <= 0xEF ? 3 : 1;
+        return b >= 0xC0 ? 2 : 1;
     case TCodePageKind::SingleByte:
         break;
     }
+    return 1;
+}
+
+std::size_t CharLengthIn(std::string_view s, std::size_t index, TCodePageKind kind) {
+    if (index >= s.size())
+        return 1;
     // A lead byte cut off by the end of the string counts as a character of its own.
-    const std::size_t left = s.size() - index;
-    return len < left ? len : left;
+    return std::min(LeadLength(static_cast<unsigned char>(s[index]), kind), s.size() - index);
+}
+
+} // namespace
+
+std::size_t CharLength(const AnsiString &s, std::size_t index, TCodePageKind kind) {
+    return CharLengthIn(s, index, kind);
 }
 
 std::size_t LastDelimiter(const AnsiString &delimiters, const AnsiString &s, TCodePageKind kind) {
@@ -62,6 +70,88 @@ std::size_t FindCharFrom(char c, const AnsiString &s, std::size_t from, TCodePag
         i += len;
     }
     return AnsiString::npos;
+}
+
+std::size_t WholeCharactersLength(std::string_view s, TCodePageKind kind) {
+    switch (kind) {
+    case TCodePageKind::Utf8: {
+        // UTF-8 finds its own character boundaries: only the last lead byte among the last three
+        // can start a character that is not complete yet.
+        const std::size_t n = s.size();
+        for (std::size_t back = 1; back <= 3 && back <= n; ++back) {
+            const auto b = static_cast<unsigned char>(s[n - back]);
+            if (b >= 0x80 && b <= 0xBF)
+                continue; // a continuation byte: look further back
+            return LeadLength(b, kind) > back ? n - back : n;
+        }
+        return n;
+    }
+    case TCodePageKind::Dbcs932: {
+        // A trail byte may look like a lead byte: the characters are counted from the start.
+        std::size_t i = 0;
+        while (i < s.size() && i + LeadLength(static_cast<unsigned char>(s[i]), kind) <= s.size())
+            i += LeadLength(static_cast<unsigned char>(s[i]), kind);
+        return i;
+    }
+    case TCodePageKind::SingleByte:
+        break;
+    }
+    return s.size();
+}
+
+namespace {
+
+char FoldedAscii(char c, bool matchCase) {
+    return !matchCase && c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+// Whether `pattern` stands at `at` (a character's start) in `text`, character by character.
+bool MatchesAt(std::string_view text, std::size_t at, std::string_view pattern, bool matchCase,
+               TCodePageKind kind) {
+    if (text.size() - at < pattern.size())
+        return false;
+    for (std::size_t i = 0; i < pattern.size();) {
+        const std::size_t length = CharLengthIn(text, at + i, kind);
+        if (length != CharLengthIn(pattern, i, kind))
+            return false;
+        if (length == 1) {
+            if (FoldedAscii(text[at + i], matchCase) != FoldedAscii(pattern[i], matchCase))
+                return false;
+        } else if (text.compare(at + i, length, pattern, i, length) != 0) {
+            return false;
+        }
+        i += length;
+    }
+    return true;
+}
+
+} // namespace
+
+std::size_t FindTextForward(std::string_view text, std::string_view pattern, std::size_t from,
+                            bool matchCase, TCodePageKind kind) {
+    if (pattern.empty())
+        return AnsiString::npos;
+    const char first = FoldedAscii(pattern[0], matchCase);
+    for (std::size_t i = from; i < text.size() && text.size() - i >= pattern.size();) {
+        if (FoldedAscii(text[i], matchCase) == first &&
+            MatchesAt(text, i, pattern, matchCase, kind))
+            return i;
+        i += CharLengthIn(text, i, kind);
+    }
+    return AnsiString::npos;
+}
+
+std::size_t FindTextBackward(std::string_view text, std::string_view pattern, std::size_t before,
+                             bool matchCase, TCodePageKind kind) {
+    // Characters can only be told apart from the start: the last match found on the way wins.
+    std::size_t found = AnsiString::npos;
+    std::size_t at = 0;
+    while ((at = FindTextForward(text, pattern, at, matchCase, kind)) != AnsiString::npos &&
+           at < before) {
+        found = at;
+        at += CharLengthIn(text, at, kind);
+    }
+    return found;
 }
 
 AnsiString LowerAscii(const AnsiString &s, TCodePageKind kind) {

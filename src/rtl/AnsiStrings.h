@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 using AnsiString = std::string;
 
@@ -35,6 +36,23 @@ std::size_t LastDelimiter(const AnsiString &delimiters, const AnsiString &s,
 std::size_t FindCharFrom(char c, const AnsiString &s, std::size_t from,
                          TCodePageKind kind = SystemCodePageKind());
 
+// The length of the longest start of `s` (which starts a character) that ends where a character
+// ends: what can be shown of a text whose rest has not arrived yet. Only the bytes of a last
+// character cut short by the end are left out: a UTF-8 lead byte whose continuation bytes are not
+// all there, or a code page 932 lead byte as the last byte.
+std::size_t WholeCharactersLength(std::string_view s, TCodePageKind kind = SystemCodePageKind());
+
+// The first place at or after byte `from` (which starts a character) where `pattern` stands in
+// `text`, stepping by characters: a match starts and ends where characters do, so the trail byte
+// of a double-byte character is never taken for a letter. Without `matchCase`, the letters A to Z
+// match their small forms (as LowerAscii lowers them); every other character only itself. npos
+// when there is none (and for an empty pattern).
+std::size_t FindTextForward(std::string_view text, std::string_view pattern, std::size_t from,
+                            bool matchCase, TCodePageKind kind = SystemCodePageKind());
+// The last place before byte `before` where `pattern` starts in `text`, by the same rules.
+std::size_t FindTextBackward(std::string_view text, std::string_view pattern, std::size_t before,
+                             bool matchCase, TCodePageKind kind = SystemCodePageKind());
+
 // The dispatcher's lowering: single-byte A-Z become a-z, double-byte characters stay whole.
 AnsiString LowerAscii(const AnsiString &s, TCodePageKind kind = SystemCodePageKind());
 
@@ -50,6 +68,9 @@ const AnsiString &LineBreak();
 // Text in the system's code page as UTF-8: unchanged on Linux, where the two are the same;
 // converted on Windows. Messages are UTF-8 on both builds (see Exception).
 AnsiString AnsiToUtf8(const AnsiString &text);
+// UTF-8 (a fixed text of the program) in the system's code page, for where the two meet (the
+// window's caption); a character the code page lacks becomes its default character.
+AnsiString Utf8ToAnsi(const AnsiString &text);
 
 // The part of `path` up to and including its last path delimiter; empty when there is none.
 AnsiString ExtractFilePath(const AnsiString &path, const AnsiString &delimiters = PathDelimiters(),

@@ -246,4 +246,76 @@ TEST(Text, FormatOfAnyLength) {
     EXPECT_EQ(formatted, "[" + longText + "]");
 }
 
+TEST(CodePage, WholeCharactersLengthLeavesOutOnlyACharacterCutShortByTheEnd) {
+    struct Case {
+        AnsiString s;
+        TCodePageKind kind;
+        std::size_t expected;
+    };
+    const Case cases[] = {
+        {"", Utf8, 0},
+        {"abc", Utf8, 3},
+        {"ab\xE3", Utf8, 2},           // あ's first byte
+        {"ab\xE3\x81", Utf8, 2},       // two of its three
+        {"ab\xE3\x81\x82", Utf8, 5},   // whole
+        {"\xF0\x9F\x98", Utf8, 0},     // three of an emoji's four
+        {"\xF0\x9F\x98\x80", Utf8, 4}, // whole
+        {"a\xC3", Utf8, 1},            // ä's first byte
+        {"a\x80", Utf8, 2},            // a stray continuation byte is no start of anything
+        {"a\xE3"
+         "b",
+         Utf8, 3},                 // a broken character followed by more: nothing waits
+        {"ab" + Hyo, Sjis, 4},     // 表 whole
+        {"ab\x95", Sjis, 2},       // its lead byte alone
+        {Hyo + So, Sjis, 4},       // "\" as trail bytes: whole
+        {A + "\x83", Sjis, 2},     // ア, then a lead byte
+        {"\x83\x83", Sjis, 2},     // ャ: its trail byte looks like a lead byte
+        {"\x83\x83\x83", Sjis, 2}, // ャ, then a lead byte
+        {"\xB1\x95", Sjis, 1},     // half-width katakana, then a lead byte
+        {"ab\x95", Single, 3},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.s));
+        EXPECT_EQ(WholeCharactersLength(c.s, c.kind), c.expected);
+    }
+}
+
+TEST(Text, FindTextStepsByCharactersAndFoldsOnlyAsciiLetters) {
+    struct Case {
+        const char *Name;
+        AnsiString Text, Pattern;
+        std::size_t From;
+        bool MatchCase;
+        TCodePageKind Kind;
+        std::size_t Forward;  // FindTextForward from `From`
+        std::size_t Backward; // FindTextBackward before `From`
+    };
+    const Case cases[] = {
+        {"plain", "abcabc", "bc", 0, true, Utf8, 1, npos},
+        {"from the middle", "abcabc", "bc", 2, true, Utf8, 4, 1},
+        {"before the end", "abcabc", "bc", 6, true, Utf8, npos, 4},
+        {"case counts", "ABC abc", "abc", 0, true, Utf8, 4, npos},
+        {"case folded", "ABC abc", "abc", 0, false, Utf8, 0, npos},
+        {"case folded back", "ABC abc", "aBc", 7, false, Utf8, npos, 4},
+        {"empty pattern", "abc", "", 0, false, Utf8, npos, npos},
+        {"longer than the text", "ab", "abc", 0, false, Utf8, npos, npos},
+        {"UTF-8 whole", "x\xE6\x97\xA5\xE6\x9C\xAC", "\xE6\x9C\xAC", 0, true, Utf8, 4, npos},
+        {"UTF-8 not folded", "\xC3\x84", "\xC3\xA4", 0, false, Utf8, npos, npos},
+        {"932: no \\ in a trail byte", Hyo + So + "\\", "\\", 0, true, Sjis, 4, npos},
+        {"932: back past trail bytes", "\\" + Hyo + So, "\\", 5, true, Sjis, npos, 0},
+        {"932: no letter in a trail byte", A + Ze + "a", "a", 0, false, Sjis, 4, npos},
+        {"932: no letter in a trail byte, folded", A + Ze + "Z", "z", 0, false, Sjis, 4, npos},
+        // ∵A is 81 E6 41, and E6 41 is a character of its own.
+        {"932: not across two characters", "\x81\xE6\x41\xE6\x41", "\xE6\x41", 0, true, Sjis, 3,
+         npos},
+        {"932: a character's bytes as two", "\x81\xE6\x41", "\xE6\x41", 0, true, Sjis, npos, npos},
+        {"single-byte: every byte", Hyo, "\\", 0, true, Single, 1, npos},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Name);
+        EXPECT_EQ(FindTextForward(c.Text, c.Pattern, c.From, c.MatchCase, c.Kind), c.Forward);
+        EXPECT_EQ(FindTextBackward(c.Text, c.Pattern, c.From, c.MatchCase, c.Kind), c.Backward);
+    }
+}
+
 } // namespace

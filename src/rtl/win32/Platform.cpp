@@ -36,19 +36,31 @@ const AnsiString &LineBreak() {
     return lineBreak;
 }
 
-AnsiString AnsiToUtf8(const AnsiString &text) {
-    if (text.empty() || ::GetACP() == CP_UTF8)
+namespace {
+
+// `text` from one code page to another, through UTF-16.
+AnsiString Recode(const AnsiString &text, UINT from, UINT to) {
+    if (text.empty() || from == to)
         return text;
     const int size = static_cast<int>(text.size());
-    const int wideLength = ::MultiByteToWideChar(CP_ACP, 0, text.data(), size, nullptr, 0);
+    const int wideLength = ::MultiByteToWideChar(from, 0, text.data(), size, nullptr, 0);
     std::wstring wide(static_cast<std::size_t>(wideLength), L'\0');
-    ::MultiByteToWideChar(CP_ACP, 0, text.data(), size, wide.data(), wideLength);
+    ::MultiByteToWideChar(from, 0, text.data(), size, wide.data(), wideLength);
     const int length =
-        ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), wideLength, nullptr, 0, nullptr, nullptr);
-    AnsiString utf8(static_cast<std::size_t>(length), '\0');
-    ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), wideLength, utf8.data(), length, nullptr,
-                          nullptr);
-    return utf8;
+        ::WideCharToMultiByte(to, 0, wide.data(), wideLength, nullptr, 0, nullptr, nullptr);
+    AnsiString result(static_cast<std::size_t>(length), '\0');
+    ::WideCharToMultiByte(to, 0, wide.data(), wideLength, result.data(), length, nullptr, nullptr);
+    return result;
+}
+
+} // namespace
+
+AnsiString AnsiToUtf8(const AnsiString &text) {
+    return Recode(text, ::GetACP(), CP_UTF8);
+}
+
+AnsiString Utf8ToAnsi(const AnsiString &text) {
+    return Recode(text, CP_UTF8, ::GetACP());
 }
 
 double ThreadCpuSeconds() {
