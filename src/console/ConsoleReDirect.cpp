@@ -60,7 +60,7 @@ void RunRedirected(const AnsiString &commandLine, AnsiString &output, AnsiString
     error.clear();
     std::uint64_t outputLeftOut = 0, errorLeftOut = 0;
     TOutputBudget budget(kNoOutputLimit);
-    RunChild(commandLine, {output, outputLeftOut}, {error, errorLeftOut}, budget, pump);
+    RunChild(commandLine, {output, outputLeftOut}, {error, errorLeftOut}, budget, pump, nullptr);
 }
 
 void RunRedirected(const AnsiString &commandLine, TRunOutput &result, std::uint64_t limit,
@@ -70,7 +70,40 @@ void RunRedirected(const AnsiString &commandLine, TRunOutput &result, std::uint6
     result.OutputLeftOut = result.ErrorLeftOut = 0;
     TOutputBudget budget(limit);
     RunChild(commandLine, {result.Output, result.OutputLeftOut},
-             {result.Error, result.ErrorLeftOut}, budget, pump);
+             {result.Error, result.ErrorLeftOut}, budget, pump, nullptr);
+}
+
+void RunRedirected(const AnsiString &commandLine, TRunOutput &result, std::uint64_t limit,
+                   TRunControl &control) {
+    // A copy, for the same reason as above.
+    const TMessagePump pump = DefaultMessagePump();
+    result.Output.clear();
+    result.Error.clear();
+    result.OutputLeftOut = result.ErrorLeftOut = 0;
+    TOutputBudget budget(limit);
+    RunChild(commandLine, {result.Output, result.OutputLeftOut},
+             {result.Error, result.ErrorLeftOut}, budget, pump, &control);
+}
+
+void TLiveStream::Deliver(AnsiString &text) {
+    if (text.empty())
+        return;
+    if (!FHeld.empty()) {
+        text.insert(0, FHeld);
+        FHeld.clear();
+    }
+    const std::size_t whole = WholeCharactersLength(text);
+    FHeld.assign(text, whole);
+    text.resize(whole);
+    if (!text.empty() && FSink && *FSink)
+        (*FSink)(FStream, text);
+    text.clear();
+}
+
+void TLiveStream::Finish() {
+    if (!FHeld.empty() && FSink && *FSink)
+        (*FSink)(FStream, FHeld);
+    FHeld.clear();
 }
 
 void RunRedirected(const AnsiString &commandLine, TRunOutput &result, std::uint64_t limit) {

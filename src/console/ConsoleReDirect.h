@@ -4,8 +4,10 @@
 
 #include "rtl/AnsiStrings.h"
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
+#include <string_view>
 #include <vector>
 
 // Called before each look at a pipe, so that the window keeps handling its messages.
@@ -36,8 +38,9 @@ struct TRunOutput {
 // No limit on what a run keeps.
 constexpr std::uint64_t kNoOutputLimit = UINT64_MAX;
 
-// Runs `commandLine` through the system's interpreter start (Linux: `/bin/sh -c LINE`;
-// Windows: CreateProcessA with the line as given) and returns when the child has ended, with
+// Runs `commandLine` through the system's interpreter start (Linux: `SHELL -c LINE` with the
+// user's shell of the POSIX family, else `/bin/sh -c LINE`; Windows: CreateProcessA with the line
+// as given) and returns when the child has ended, with
 // everything it wrote to standard output in `output` and to standard error in `error`, zero
 // bytes removed. Standard input is at end-of-file from the start. A child that cannot be
 // started raises EOSError; both texts are then empty.
@@ -50,6 +53,48 @@ void RunRedirected(const AnsiString &commandLine, AnsiString &output, AnsiString
 void RunRedirected(const AnsiString &commandLine, TRunOutput &result, std::uint64_t limit);
 void RunRedirected(const AnsiString &commandLine, TRunOutput &result, std::uint64_t limit,
                    const TMessagePump &pump);
+
+// Which of the child's streams a piece of its output comes from.
+enum class TRunStream { Output, Error };
+
+// Hands over what a run's child writes while the run goes on: each piece as the runner takes it
+// in, zero bytes removed and the run's limit applied, the two streams in the order the runner
+// found their output. A piece ends where a character ends (in the system's code page): the bytes
+// of a character whose end has not been read yet wait for the next piece.
+using TLiveOutput = std::function<void(TRunStream stream, std::string_view text)>;
+
+// What the caller of one run can do while it goes on: ask it to stop, and take its output as it
+// arrives. Made by the caller, one for each run, and alive until the run has returned.
+class TRunControl {
+public:
+    TRunControl();
+    ~TRunControl();
+    TRunControl(const TRunControl &) = delete;
+    TRunControl &operator=(const TRunControl &) = delete;
+
+    // Asks the run to end its child with everything the child started, as the program's end
+    // does (POSIX: SIGTERM, SIGKILL a second later; Windows: the job object). The run's wait
+    // wakes for it at once; the run then returns as any run does, with what was written so far.
+    // Safe from any thread.
+    void Stop();
+    bool StopRequested() const { return FStopRequested.load(); }
+
+    // When set, what the child writes goes here as it arrives (TLiveOutput) instead of into the
+    // result's texts, which stay empty; what goes beyond the run's limit is counted there as ever.
+    TLiveOutput OnOutput;
+
+    // Backend: what the run's wait watches for Stop (POSIX: a descriptor that can be read once
+    // Stop was called; Windows: an event that Stop signals).
+    std::intptr_t StopHandle() const { return FStopHandle; }
+
+private:
+    std::atomic<bool> FStopRequested{false};
+    std::intptr_t FStopHandle = -1;
+};
+
+// A run with its own control, the default pump serving the window meanwhile.
+void RunRedirected(const AnsiString &commandLine, TRunOutput &result, std::uint64_t limit,
+                   TRunControl &control);
 
 // Asked during a run, after each look at the pipes. When it answers true (the program is
 // ending), the child and everything it started are asked to end (and made to, a second later),

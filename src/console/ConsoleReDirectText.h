@@ -51,9 +51,28 @@ private:
     std::unique_ptr<char[]> FBuffer;
 };
 
-// What each runner backend implements: the run itself, its streams kept within `budget`.
+// One stream's output on its way to a run's live output: what was read is handed on up to the
+// end of its last whole character; the bytes of a character whose end has not been read yet are
+// held back for the next piece (the view would show each half as a broken character).
+class TLiveStream {
+public:
+    // `sink` may be null: nothing is handed on.
+    TLiveStream(TRunStream stream, const TLiveOutput *sink) : FStream(stream), FSink(sink) {}
+    // Hands on what `text` holds after the bytes held back from before, and empties it.
+    void Deliver(AnsiString &text);
+    // The run's end: what is held back goes as it is.
+    void Finish();
+
+private:
+    TRunStream FStream;
+    const TLiveOutput *FSink;
+    AnsiString FHeld;
+};
+
+// What each runner backend implements: the run itself, its streams kept within `budget`; with a
+// control, stopped when it asks and its output handed over live when it takes it.
 void RunChild(const AnsiString &commandLine, TStreamTarget output, TStreamTarget error,
-              TOutputBudget &budget, const TMessagePump &pump);
+              TOutputBudget &budget, const TMessagePump &pump, TRunControl *control);
 
 // The event wait set by SetDefaultEventWait (empty when none is set).
 TEventWait DefaultEventWait();

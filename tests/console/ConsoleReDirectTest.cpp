@@ -129,7 +129,8 @@ TEST_P(TRunRedirected, HandsBackWhatTheChildWrote) {
 
 TEST_P(TRunRedirected, ALineTooLongForOneArgumentRunsWholeAndAlike) {
     // Beyond what the kernel passes as one argument (128 KiB), a line runs as a short one does:
-    // the same $0 and no arguments, no descriptor left to the commands it starts.
+    // the same $0 (the interpreter: the user's shell of the POSIX family, else /bin/sh) and no
+    // arguments, no descriptor left to the commands it starts.
     for (const std::size_t length : {std::size_t{10}, std::size_t{1024 * 1024}}) {
         SCOPED_TRACE(length);
         // (ls looks at its own descriptors: those a command started by the line inherits.)
@@ -138,7 +139,7 @@ TEST_P(TRunRedirected, ALineTooLongForOneArgumentRunsWholeAndAlike) {
                                  std::string(length, 'x') + "' | wc -c";
         AnsiString output, error;
         RunRedirected(line, output, error, {});
-        EXPECT_EQ(output, "/bin/sh 0\n0\n" + std::to_string(length) + "\n");
+        EXPECT_EQ(output, CurrentInterpreter() + " 0\n0\n" + std::to_string(length) + "\n");
         EXPECT_EQ(error, "");
     }
     EXPECT_TRUE(NoChildLeft());

@@ -1,6 +1,7 @@
-// The runner on POSIX systems: `/bin/sh -c LINE` on three pipes, started with posix_spawn in a
-// process group of its own, watched through a pidfd, its output drained into the caller's texts.
-// A cancelled run ends everything it started (Descendants.h).
+// The runner on POSIX systems: `SHELL -c LINE` (the user's shell of the POSIX family, else
+// /bin/sh) on three pipes, started with posix_spawn in a process group of its own, watched
+// through a pidfd, its output drained into the caller's texts or handed over live. A cancelled or
+// stopped run ends everything it started (Descendants.h).
 #include "console/ConsoleReDirect.h"
 
 #include "ChildWatch.h"
@@ -14,8 +15,10 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/eventfd.h>
 #include <sys/ioctl.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -24,6 +27,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstddef>
+#include <cstdlib>
 #include <string>
 #include <utility>
 #include <vector>
@@ -38,14 +42,38 @@ namespace {
 
 // Longest time the window goes without its messages being handled while a child runs.
 constexpr int kWaitSliceMs = 500;
+// How long a child asked to end (SIGTERM) has before it is made to (SIGKILL).
+constexpr auto kEndGrace = std::chrono::seconds(1);
 // Step of the polling loop used where there is no pidfd: the child's end is noticed this late.
 constexpr int kPollStepMs = 10;
 // A drain that keeps finding data stops after this much, so that a child writing without pause
 // still has its end noticed by the next wait.
 constexpr std::size_t kDrainLimit = 4 * 1024 * 1024;
 
+// The interpreter the tests set; empty: the user's shell, as UserShell chooses it.
 AnsiString &InterpreterPath() {
-    static AnsiString path = "/bin/sh";
+    static AnsiString path;
+    return path;
+}
+
+// The user's shell ($SHELL) when it is one of the POSIX family, whose syntax the lines and the
+// quoting of dropped names are written for, and can be run; else /bin/sh. Asked at every run, so
+// that it follows the environment as a terminal's new shell would.
+AnsiString UserShell() {
+    static const char *const kPosixFamily[] = {"sh", "bash", "dash", "zsh", "ksh", "mksh", "yash"};
+    const char *shell = std::getenv("SHELL");
+    // A name without a folder would be looked for in the current folder, which `cd` moves.
+    if (!shell || shell[0] != '/')
+        return "/bin/sh";
+    const AnsiString path = shell;
+    const AnsiString name = path.substr(path.rfind('/') + 1);
+    bool posix = false;
+    for (const char *known : kPosixFamily)
+        posix = posix || name == known;
+    struct stat st;
+    if (!posix || ::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
+        ::access(path.c_str(), X_OK) != 0)
+        return "/bin/sh";
     return path;
 }
 
@@ -193,6 +221,10 @@ pid_t StartChild(const AnsiString &interpreter, const AnsiString &commandLine, i
         script = LineAsScript(commandLine);
         actions.Dup2(script.Get(), kScriptFd);
         line = ". /dev/fd/" + std::to_string(kScriptFd);
+        // zsh gives a file it reads with "." its own $0 (the file's name): it runs the text
+        // itself, so that $0 stays the shell's as with -c.
+        if (interpreter.size() >= 4 && interpreter.compare(interpreter.size() - 4, 4, "/zsh") == 0)
+            line = "eval \"$(</dev/fd/" + std::to_string(kScriptFd) + ")\"";
     }
     std::string program = interpreter;
     std::string option = "-c";
@@ -342,18 +374,21 @@ public:
             FPidFd.Reset(static_cast<int>(::syscall(SYS_pidfd_open, child.Pid(), 0)));
     }
 
-    // True when the child has ended.
-    bool Wait(TPipeDrain &output, TPipeDrain &error, int timeoutMs) {
+    // True when the child has ended. `stopFd` (-1 for none) ends the wait early when it can be
+    // read: the caller has asked the run to stop.
+    bool Wait(TPipeDrain &output, TPipeDrain &error, int timeoutMs, int stopFd) {
         if (FPidFd.Valid())
-            return WaitOnPidfd(output, error, timeoutMs);
-        return WaitByPolling(output, error, timeoutMs);
+            return WaitOnPidfd(output, error, timeoutMs, stopFd);
+        return WaitByPolling(output, error, timeoutMs, stopFd);
     }
 
 private:
-    bool WaitOnPidfd(TPipeDrain &output, TPipeDrain &error, int timeoutMs) {
-        pollfd fds[3] = {
-            {FPidFd.Get(), POLLIN, 0}, {output.PollFd(), POLLIN, 0}, {error.PollFd(), POLLIN, 0}};
-        const int r = PollOrWaitWithEvents(fds, 3, timeoutMs, FWait);
+    bool WaitOnPidfd(TPipeDrain &output, TPipeDrain &error, int timeoutMs, int stopFd) {
+        pollfd fds[4] = {{FPidFd.Get(), POLLIN, 0},
+                         {output.PollFd(), POLLIN, 0},
+                         {error.PollFd(), POLLIN, 0},
+                         {stopFd, POLLIN, 0}};
+        const int r = PollOrWaitWithEvents(fds, stopFd >= 0 ? 4 : 3, timeoutMs, FWait);
         if (r < 0) {
             if (errno == EINTR)
                 return false;
@@ -366,7 +401,7 @@ private:
         return fds[0].revents != 0;
     }
 
-    bool WaitByPolling(TPipeDrain &output, TPipeDrain &error, int timeoutMs) {
+    bool WaitByPolling(TPipeDrain &output, TPipeDrain &error, int timeoutMs, int stopFd) {
         using Clock = std::chrono::steady_clock;
         const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
         for (;;) {
@@ -377,13 +412,15 @@ private:
                     .count();
             if (left <= 0)
                 return false;
-            pollfd fds[2] = {{output.PollFd(), POLLIN, 0}, {error.PollFd(), POLLIN, 0}};
+            pollfd fds[3] = {
+                {output.PollFd(), POLLIN, 0}, {error.PollFd(), POLLIN, 0}, {stopFd, POLLIN, 0}};
             const int r = PollOrWaitWithEvents(
-                fds, 2, static_cast<int>(std::min<long long>(left, kPollStepMs)), FWait);
+                fds, stopFd >= 0 ? 3 : 2, static_cast<int>(std::min<long long>(left, kPollStepMs)),
+                FWait);
             if (r > 0) {
                 output.NoteEvents(fds[0].revents);
                 error.NoteEvents(fds[1].revents);
-                if ((fds[0].revents | fds[1].revents) & POLLIN)
+                if ((fds[0].revents | fds[1].revents | fds[2].revents) & POLLIN)
                     return FChild.TryReap();
             }
         }
@@ -397,7 +434,29 @@ private:
 } // namespace
 
 void SetInterpreterPath(const AnsiString &path) {
-    InterpreterPath() = path.empty() ? AnsiString("/bin/sh") : path;
+    InterpreterPath() = path;
+}
+
+AnsiString CurrentInterpreter() {
+    return InterpreterPath().empty() ? UserShell() : InterpreterPath();
+}
+
+TRunControl::TRunControl() {
+    FStopHandle = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (FStopHandle < 0)
+        RaiseOSError(errno);
+}
+
+TRunControl::~TRunControl() {
+    ::close(static_cast<int>(FStopHandle));
+}
+
+void TRunControl::Stop() {
+    FStopRequested = true;
+    const std::uint64_t one = 1;
+    // The counter only grows: a second Stop adds to what the first wrote, and nobody reads it.
+    [[maybe_unused]] const ssize_t written =
+        ::write(static_cast<int>(FStopHandle), &one, sizeof one);
 }
 
 void SetChildWatchUsesPidfd(bool use) {
@@ -405,7 +464,7 @@ void SetChildWatchUsesPidfd(bool use) {
 }
 
 void RunChild(const AnsiString &commandLine, TStreamTarget output, TStreamTarget error,
-              TOutputBudget &budget, const TMessagePump &pump) {
+              TOutputBudget &budget, const TMessagePump &pump, TRunControl *control) {
     TPipe outputPipe = MakePipe();
     TPipe inputPipe = MakePipe();
     TPipe errorPipe = MakePipe();
@@ -414,7 +473,7 @@ void RunChild(const AnsiString &commandLine, TStreamTarget output, TStreamTarget
     KeepRunDescendants();
     TRunChildEntry entry;
     std::vector<TProcessId> childrenBefore = ChildrenOfThisProcess();
-    TChild child(StartChild(InterpreterPath(), commandLine, inputPipe.Read.Get(),
+    TChild child(StartChild(CurrentInterpreter(), commandLine, inputPipe.Read.Get(),
                             outputPipe.Write.Get(), errorPipe.Write.Get()),
                  std::move(childrenBefore), entry);
     entry.SetPid(child.Pid());
@@ -427,33 +486,61 @@ void RunChild(const AnsiString &commandLine, TStreamTarget output, TStreamTarget
     inputPipe.Read.Reset();
     inputPipe.Write.Reset();
 
-    TStreamCapture outputCapture(output, budget);
-    TStreamCapture errorCapture(error, budget);
+    // Live, each drain's take goes on to the caller at once instead of into the result.
+    const bool live = control && control->OnOutput;
+    AnsiString liveOutput, liveError;
+    const TLiveOutput *sink = live ? &control->OnOutput : nullptr;
+    TLiveStream outputLive(TRunStream::Output, sink);
+    TLiveStream errorLive(TRunStream::Error, sink);
+    TStreamCapture outputCapture(live ? TStreamTarget{liveOutput, output.LeftOut} : output, budget);
+    TStreamCapture errorCapture(live ? TStreamTarget{liveError, error.LeftOut} : error, budget);
     TPipeDrain outputDrain(outputPipe.Read.Get(), outputCapture);
     TPipeDrain errorDrain(errorPipe.Read.Get(), errorCapture);
     TChildWatch watch(child, DefaultEventWait());
-    // Slices left before a child that was asked to end is made to.
-    int graceSlices = -1;
+    using Clock = std::chrono::steady_clock;
+    // Set once the child was asked to end (the program is ending, or the caller stopped the run);
+    // until `killAt` it may end by itself, then it is made to.
+    bool ending = false;
+    bool killPending = false;
+    Clock::time_point killAt;
     for (;;) {
+        int timeoutMs = kWaitSliceMs;
+        if (killPending)
+            timeoutMs = static_cast<int>(std::clamp<long long>(
+                std::chrono::duration_cast<std::chrono::milliseconds>(killAt - Clock::now())
+                    .count(),
+                0, kWaitSliceMs));
+        // A stop already acted on would wake every wait from then on: it is no longer watched.
+        const int stopFd = control && !ending ? static_cast<int>(control->StopHandle()) : -1;
         // The end of the child decides, not the end of its pipes: a background program it
         // started may hold them open long after it has gone.
-        const bool ended = watch.Wait(outputDrain, errorDrain, kWaitSliceMs);
+        const bool ended = watch.Wait(outputDrain, errorDrain, timeoutMs, stopFd);
         outputDrain.Drain(pump, ended);
+        if (live)
+            outputLive.Deliver(liveOutput);
         errorDrain.Drain(pump, ended);
+        if (live)
+            errorLive.Deliver(liveError);
         if (ended)
             break;
-        // The program is ending: a child that would outlive it (one that never ends, or writes
-        // for ever) is ended with everything it started, so that closing never waits for it.
-        if (graceSlices < 0 && RunCancelled()) {
+        // The program is ending, or the caller stopped the run: a child that would go on (one that
+        // never ends, or writes for ever) is ended with everything it started, so that neither a
+        // close nor a stop waits for it.
+        if (!ending && (RunCancelled() || (control && control->StopRequested()))) {
             child.SignalAll(SIGTERM);
-            graceSlices = 2;
-        } else if (graceSlices > 0 && --graceSlices == 0) {
+            ending = true;
+            killPending = true;
+            killAt = Clock::now() + kEndGrace;
+        } else if (killPending && Clock::now() >= killAt) {
             child.SignalAll(SIGKILL);
+            killPending = false;
         }
     }
-    // What the child started in the background goes with it when the run was cancelled,
-    // including what was left to this process when the child ended.
-    if (graceSlices >= 0)
+    outputLive.Finish();
+    errorLive.Finish();
+    // What the child started in the background goes with it when the run was ended, including
+    // what was left to this process when the child ended.
+    if (ending)
         child.SignalAll(SIGKILL);
     child.Reap();
 }

@@ -1,6 +1,7 @@
 // The runner on Windows: CreateProcessA on three anonymous pipes, the child in a job object so
 // that it can be ended with everything it started, a reader thread per output pipe that drains
-// it as data arrives, and a wait that wakes for the child's end and for the window's messages.
+// it as data arrives, and a wait that wakes for the child's end, for the window's messages, for
+// a stop asked by the caller and, when the output is handed over live, for its arrival.
 #include "console/ConsoleReDirect.h"
 
 #include "console/ConsoleReDirectText.h"
@@ -11,7 +12,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <memory>
 #include <mutex>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -52,15 +56,51 @@ TPipe MakePipe(bool childReads) {
     return pipe;
 }
 
+// The output of both streams of a live run in the order the readers took it in, for the run to
+// hand over: the readers add to it under its lock and signal its event.
+class TArrivals {
+public:
+    TArrivals() {
+        FEvent.Reset(::CreateEventW(nullptr, FALSE, FALSE, nullptr));
+        if (!FEvent.Valid())
+            RaiseLastOSError();
+    }
+    HANDLE Event() const { return FEvent.Get(); }
+    std::mutex &Lock() { return FLock; }
+    // Under Lock(): `text` (emptied) follows what has arrived, as a piece of `stream`.
+    void Add(TRunStream stream, AnsiString &text) {
+        if (text.empty())
+            return;
+        if (!FPieces.empty() && FPieces.back().first == stream)
+            FPieces.back().second += text;
+        else
+            FPieces.emplace_back(stream, std::move(text));
+        text.clear();
+        ::SetEvent(FEvent.Get());
+    }
+    // Everything that has arrived, the first first.
+    std::vector<std::pair<TRunStream, AnsiString>> Take() {
+        const std::lock_guard<std::mutex> lock(FLock);
+        return std::exchange(FPieces, {});
+    }
+
+private:
+    UniqueHandle FEvent;
+    std::mutex FLock;
+    std::vector<std::pair<TRunStream, AnsiString>> FPieces;
+};
+
 // Drains one pipe on a thread of its own, as fast as the child writes, so that the child never
 // waits on a full pipe; what it has kept (the run's limit applied) waits here until the run takes
 // it, on its own thread. The run is not woken for each piece: with the pipe drained here, nothing
 // is gained by taking output earlier, and a child writing line by line would otherwise wake it
 // for every line.
+// A live run's readers add each read to the arrivals at once, as their own stream's piece.
 class TPipeReader {
 public:
-    TPipeReader(HANDLE pipe, std::uint64_t &leftOut, TOutputBudget &budget)
-        : FPipe(pipe), FCapture({FPending, leftOut}, budget) {
+    TPipeReader(HANDLE pipe, std::uint64_t &leftOut, TOutputBudget &budget,
+                TArrivals *arrivals = nullptr, TRunStream stream = TRunStream::Output)
+        : FPipe(pipe), FCapture({FPending, leftOut}, budget), FArrivals(arrivals), FStream(stream) {
         FThread.Reset(::CreateThread(nullptr, 0, &ThreadMain, this, 0, nullptr));
         if (!FThread.Valid())
             RaiseLastOSError();
@@ -122,8 +162,10 @@ private:
                 break;
             if (got == 0)
                 continue;
-            const std::lock_guard<std::mutex> lock(FLock);
+            const std::lock_guard<std::mutex> lock(FArrivals ? FArrivals->Lock() : FLock);
             FCapture.Keep(got);
+            if (FArrivals)
+                FArrivals->Add(FStream, FPending);
         }
     }
 
@@ -131,6 +173,8 @@ private:
     std::mutex FLock;
     AnsiString FPending;
     TStreamCapture FCapture;
+    TArrivals *FArrivals;
+    TRunStream FStream;
     UniqueHandle FThread;
     std::atomic<bool> FStop{false};
 };
@@ -197,8 +241,24 @@ private:
 
 } // namespace
 
+TRunControl::TRunControl() {
+    const HANDLE event = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    if (!event)
+        RaiseLastOSError();
+    FStopHandle = reinterpret_cast<std::intptr_t>(event);
+}
+
+TRunControl::~TRunControl() {
+    ::CloseHandle(reinterpret_cast<HANDLE>(FStopHandle));
+}
+
+void TRunControl::Stop() {
+    FStopRequested = true;
+    ::SetEvent(reinterpret_cast<HANDLE>(FStopHandle));
+}
+
 void RunChild(const AnsiString &commandLine, TStreamTarget output, TStreamTarget error,
-              TOutputBudget &budget, const TMessagePump &pump) {
+              TOutputBudget &budget, const TMessagePump &pump, TRunControl *control) {
     TPipe outputPipe = MakePipe(false);
     TPipe inputPipe = MakePipe(true);
     TPipe errorPipe = MakePipe(false);
@@ -235,15 +295,35 @@ void RunChild(const AnsiString &commandLine, TStreamTarget output, TStreamTarget
     inputPipe.Read.Reset();
     inputPipe.Write.Reset();
 
-    TPipeReader outputReader(outputPipe.Read.Get(), output.LeftOut, budget);
-    TPipeReader errorReader(errorPipe.Read.Get(), error.LeftOut, budget);
+    // Live, the readers keep what they take in the order it arrives, and the run wakes for it.
+    const bool live = control && control->OnOutput;
+    std::unique_ptr<TArrivals> arrivals = live ? std::make_unique<TArrivals>() : nullptr;
+    const TLiveOutput *sink = live ? &control->OnOutput : nullptr;
+    TLiveStream outputLive(TRunStream::Output, sink);
+    TLiveStream errorLive(TRunStream::Error, sink);
+    const auto handOver = [&] {
+        for (auto &[stream, text] : arrivals->Take())
+            (stream == TRunStream::Output ? outputLive : errorLive).Deliver(text);
+    };
+    TPipeReader outputReader(outputPipe.Read.Get(), output.LeftOut, budget, arrivals.get(),
+                             TRunStream::Output);
+    TPipeReader errorReader(errorPipe.Read.Get(), error.LeftOut, budget, arrivals.get(),
+                            TRunStream::Error);
 
     const HANDLE child = process.Get();
     bool cancelled = false;
     ULONGLONG cancelledAt = 0;
     for (;;) {
-        // The window's messages are served at once, not at the end of a slice.
-        if (::MsgWaitForMultipleObjects(1, &child, FALSE, kWaitSliceMs, QS_ALLINPUT) == WAIT_FAILED)
+        // The window's messages are served at once, not at the end of a slice; so are a stop
+        // (until it is acted on) and, live, the arrival of output.
+        HANDLE objects[3] = {child};
+        DWORD count = 1;
+        if (control && !cancelled)
+            objects[count++] = reinterpret_cast<HANDLE>(control->StopHandle());
+        if (arrivals)
+            objects[count++] = arrivals->Event();
+        if (::MsgWaitForMultipleObjects(count, objects, FALSE, kWaitSliceMs, QS_ALLINPUT) ==
+            WAIT_FAILED)
             RaiseLastOSError();
         // The end of the child decides, not the end of its pipes: a background program it
         // started may hold them open long after it has gone.
@@ -253,25 +333,42 @@ void RunChild(const AnsiString &commandLine, TStreamTarget output, TStreamTarget
             outputReader.Stop();
             errorReader.Stop();
         }
-        if (pump)
-            pump();
-        if (ended)
-            outputReader.TakeWaiting(output.Text);
-        else
-            outputReader.TakeInto(output.Text);
-        if (pump)
-            pump();
-        if (ended)
-            errorReader.TakeWaiting(error.Text);
-        else
-            errorReader.TakeInto(error.Text);
+        if (live) {
+            // What the readers took comes first, then what the pipes still hold at the end.
+            if (pump)
+                pump();
+            handOver();
+            if (ended) {
+                AnsiString rest;
+                outputReader.TakeWaiting(rest);
+                outputLive.Deliver(rest);
+                if (pump)
+                    pump();
+                errorReader.TakeWaiting(rest);
+                errorLive.Deliver(rest);
+            }
+        } else {
+            if (pump)
+                pump();
+            if (ended)
+                outputReader.TakeWaiting(output.Text);
+            else
+                outputReader.TakeInto(output.Text);
+            if (pump)
+                pump();
+            if (ended)
+                errorReader.TakeWaiting(error.Text);
+            else
+                errorReader.TakeInto(error.Text);
+        }
         if (ended)
             break;
-        // The program is ending: a child that would outlive it is ended with everything it
-        // started, so that closing never waits for it. Again at every look, as a program the
-        // child was just starting may have joined the job after the first end; and the run
-        // gives up on a child that does not go within a few seconds.
-        if (cancelled || RunCancelled()) {
+        // The program is ending, or the caller stopped the run: a child that would go on is
+        // ended with everything it started, so that neither a close nor a stop waits for it.
+        // Again at every look, as a program the child was just starting may have joined the job
+        // after the first end; and the run gives up on a child that does not go within a few
+        // seconds.
+        if (cancelled || RunCancelled() || (control && control->StopRequested())) {
             if (!cancelled) {
                 cancelled = true;
                 cancelledAt = ::GetTickCount64();
@@ -281,6 +378,8 @@ void RunChild(const AnsiString &commandLine, TStreamTarget output, TStreamTarget
                 break;
         }
     }
+    outputLive.Finish();
+    errorLive.Finish();
     if (!cancelled)
         job.LetLive();
 }
