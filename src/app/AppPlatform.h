@@ -13,6 +13,10 @@ bool IsWinNT();
 AnsiString InterpreterPrefix();
 // True where the file system tells letter cases apart, so a directory argument keeps its case.
 bool CaseSensitiveFileNames();
+// The directory argument of the program's own `cd` as the system's shells take it: on Linux a
+// leading "~" alone or followed by "/" stands for the home folder ($HOME, else the folder of the
+// user's password entry); any other text, and every text on Windows, is taken as it stands.
+AnsiString ExpandHomeFolder(const AnsiString &path);
 // The program argument as a full path with the names stored on disk.
 AnsiString ToLongPath(const AnsiString &path);
 // A dropped path as it goes onto the command line between double quotes: on systems whose

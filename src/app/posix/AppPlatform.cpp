@@ -1,10 +1,15 @@
 // What the main window needs of a POSIX system: no interpreter prefix (the runner hands the line
-// to /bin/sh -c), literal name lookups, and quoting for the shell.
+// to the shell's -c), literal name lookups, the home folder for `cd ~`, and quoting for the shell.
 #include "app/AppPlatform.h"
 #include "rtl/LongPath.h"
 #include "rtl/SysUtils.h"
 
+#include <pwd.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <vector>
 
 bool IsWinNT() {
     return false;
@@ -16,6 +21,25 @@ AnsiString InterpreterPrefix() {
 
 bool CaseSensitiveFileNames() {
     return true;
+}
+
+AnsiString ExpandHomeFolder(const AnsiString &path) {
+    if (path.empty() || path[0] != '~' || (path.size() > 1 && path[1] != '/'))
+        return path;
+    AnsiString home;
+    if (const char *fromEnvironment = std::getenv("HOME"))
+        home = fromEnvironment;
+    if (home.empty()) {
+        // The password entry, as the shells fall back to it.
+        std::vector<char> buffer(16384);
+        passwd entry{};
+        passwd *found = nullptr;
+        if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found &&
+            found->pw_dir)
+            home = found->pw_dir;
+    }
+    // Without a home folder the text stays as typed, and the change of folder says what failed.
+    return home.empty() ? path : home + path.substr(1);
 }
 
 AnsiString ToLongPath(const AnsiString &path) {

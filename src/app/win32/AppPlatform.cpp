@@ -22,6 +22,11 @@ bool CaseSensitiveFileNames() {
     return false;
 }
 
+AnsiString ExpandHomeFolder(const AnsiString &path) {
+    // cmd.exe gives "~" no meaning: a folder may be called so.
+    return path;
+}
+
 AnsiString ToLongPath(const AnsiString &path) {
     return LongPathWalk(ExpandFileName(path), [](const AnsiString &p) -> std::optional<AnsiString> {
         WIN32_FIND_DATAA found;
