@@ -89,23 +89,24 @@ void TActionList::RemoveAction(TAction *action) {
 
 TEditSelectAll::TEditSelectAll(TComponent *AOwner) : TAction(AOwner) {}
 
-namespace {
-// The text-edit control this action can act on: the focused control when it is a memo.
-TMemo *FocusedEdit() {
-    return dynamic_cast<TMemo *>(FindFocusedControl());
-}
-} // namespace
-
 bool TEditSelectAll::UpdateTarget() {
-    TMemo *memo = FocusedEdit();
-    SetEnabled(memo && !memo->IsEmpty());
+    TWinControl *focused = FindFocusedControl();
+    if (auto *memo = dynamic_cast<TMemo *>(focused))
+        SetEnabled(!memo->IsEmpty());
+    else if (auto *edit = dynamic_cast<TEdit *>(focused))
+        SetEnabled(!edit->Text().empty());
+    else
+        SetEnabled(false);
     return true;
 }
 
 bool TEditSelectAll::ExecuteTarget() {
-    TMemo *memo = FocusedEdit();
-    if (!memo)
+    TWinControl *focused = FindFocusedControl();
+    if (auto *memo = dynamic_cast<TMemo *>(focused))
+        memo->SelectAll();
+    else if (auto *edit = dynamic_cast<TEdit *>(focused))
+        edit->SelectAll();
+    else
         return false;
-    memo->SelectAll();
     return true;
 }

@@ -72,9 +72,9 @@ private:
     std::vector<TAction *> FActions;
 };
 
-// Select all: handles only a text-edit control (a TMemo; the combo box is none) that has the
-// keyboard focus. Enabled exactly when such a control has the focus and its text is not empty;
-// running it selects that control's whole text.
+// Select all: handles only a text-edit control (a TMemo or a TEdit; the combo box is none) that
+// has the keyboard focus. Enabled exactly when such a control has the focus and its text is not
+// empty; running it selects that control's whole text.
 class TEditSelectAll : public TAction {
 public:
     explicit TEditSelectAll(TComponent *AOwner);

@@ -179,6 +179,11 @@ void TWinControl::DestroyHandle() {
 }
 
 bool TWinControl::DeliverKeyDown(WORD &Key, TShiftState Shift) {
+    if (TForm *form = GetParentForm(this); form && form != this && form->KeyPreview()) {
+        form->DoKeyDown(Key, Shift);
+        if (Key == 0)
+            return false;
+    }
     TMessage m{CN_KEYDOWN, Key, static_cast<LPARAM>(Shift), 0};
     if (WindowProc)
         WindowProc(m);
@@ -242,6 +247,11 @@ void TWinControl::SetVisible(bool value) {
     NativeSetVisible();
     if (FParent)
         FParent->AlignControls();
+}
+
+void TWinControl::SetCursor(TCursor cursor) {
+    FCursor = cursor;
+    NativeSetCursor();
 }
 
 void TWinControl::SetTabOrder(int order) {

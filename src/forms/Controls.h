@@ -178,6 +178,11 @@ enum TShiftStateFlag : unsigned {
 using TShiftState = unsigned;
 
 using TKeyEvent = std::function<void(TObject *Sender, WORD &Key, TShiftState Shift)>;
+
+// The mouse pointer over a control: its own (crDefault: an arrow, an I-beam over text), or the
+// arrow with an hourglass (crAppStart: the program is working and still takes the user's input,
+// unlike the hourglass alone).
+enum TCursor { crDefault, crAppStart };
 using TKeyPressEvent = std::function<void(TObject *Sender, char &Key)>;
 
 // A control with a native window of its own, which can take the keyboard focus.
@@ -226,6 +231,10 @@ public:
     // Whether the control can take the focus at all (enabled, visible, not a container).
     virtual bool CanFocus() const { return true; }
 
+    // The mouse pointer while it is over the control (its child windows included).
+    TCursor Cursor() const { return FCursor; }
+    void SetCursor(TCursor cursor);
+
     int TabOrder() const { return FTabOrder; }
     void SetTabOrder(int order);
     // The controls inside this one that take the focus, in the order the Tab key visits them:
@@ -257,7 +266,8 @@ public:
 
     // Backend entry points for one key stroke: CN_KEYDOWN (the key may be changed) and CN_CHAR
     // through WindowProc. Each returns true when the native control may go on to handle the
-    // key or the character itself.
+    // key or the character itself. A form that previews keys (TForm::KeyPreview) sees the key
+    // down first, in its own OnKeyDown; a key it sets to 0 goes no further.
     bool DeliverKeyDown(WORD &Key, TShiftState Shift);
     bool DeliverChar(const AnsiString &ch);
 
@@ -282,6 +292,7 @@ protected:
     TFont FFont;
     bool FParentFont = true;
     bool FAligning = false;
+    TCursor FCursor = crDefault;
     // Backend: finishes a new native window that CreateHandle has put into FNative (places it
     // in the parent, applies bounds, visibility and font, hooks its events, creates the child
     // controls' windows, gives back the state kept from the previous window).
@@ -298,6 +309,8 @@ private:
     void NativeSetParent();
     void NativeApplyFont();
     void NativeTabOrderChanged();
+    // Shows Cursor() over the control's window (at once, when the mouse is over it now).
+    void NativeSetCursor();
     void InsertControl(TControl *c);
     void RemoveControl(TControl *c);
     friend class TControl;

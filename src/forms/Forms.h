@@ -50,6 +50,11 @@ public:
     TMainMenu *Menu() const { return FMenu; }
     void SetMenu(TMainMenu *menu);
 
+    // With key preview the form's OnKeyDown sees every key down meant for one of its controls
+    // before that control does, and can take it (Key set to 0). Menu shortcuts come first still.
+    bool KeyPreview() const { return FKeyPreview; }
+    void SetKeyPreview(bool value) { FKeyPreview = value; }
+
     TNotifyEvent OnCreate;
     TNotifyEvent OnShow;
     TCloseQueryEvent OnCloseQuery;
@@ -113,6 +118,7 @@ private:
     TMainMenu *FMenu = nullptr;
     TWinControl *FActiveControl = nullptr;
     TWindowState FWindowState = wsNormal;
+    bool FKeyPreview = false;
 };
 
 // The form a control sits on (following the parents), or null.

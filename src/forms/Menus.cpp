@@ -28,6 +28,9 @@ AnsiString ShortCutToText(TShortCut shortCut) {
         name = "F" + std::to_string(key - VK_F1 + 1);
     else {
         switch (key) {
+        case VK_CANCEL:
+            name = "Break";
+            break;
         case VK_BACK:
             name = "BkSp";
             break;

@@ -13,6 +13,11 @@ TMemo::TMemo(TComponent *AOwner) : TWinControl(AOwner) {}
 
 TMemo::~TMemo() = default;
 
+void TMemo::SetHideSelection(bool value) {
+    FHideSelection = value;
+    NativeApplyOptions();
+}
+
 void TMemo::SaveNativeState() {
     FSaved = TSaved{Text(), SelStart(), SelLength()};
 }
@@ -216,3 +221,33 @@ void TButton::Click() {
     if (OnClick)
         OnClick(this);
 }
+
+TEdit::TEdit(TComponent *AOwner) : TWinControl(AOwner) {}
+
+TEdit::~TEdit() = default;
+
+void TEdit::SaveNativeState() {
+    FSaved = Text();
+}
+
+void TEdit::RestoreNativeState() {
+    if (!FSaved)
+        return;
+    const AnsiString text = std::move(*FSaved);
+    FSaved.reset();
+    SetText(text);
+}
+
+TCheckBox::TCheckBox(TComponent *AOwner) : TWinControl(AOwner) {}
+
+TCheckBox::~TCheckBox() = default;
+
+void TCheckBox::Clicked(bool checked) {
+    FChecked = checked;
+    if (OnClick)
+        OnClick(this);
+}
+
+TLabel::TLabel(TComponent *AOwner) : TWinControl(AOwner) {}
+
+TLabel::~TLabel() = default;

@@ -1,5 +1,6 @@
 // The standard controls of the window: the multi-line output view, the editable combo box with
-// its history list and autocomplete, and the push button.
+// its history list and autocomplete, the push button, and the find bar's text box, check box and
+// labels.
 #pragma once
 
 #include "Controls.h"
@@ -49,6 +50,13 @@ public:
     void SetWordWrap(bool value);
     TScrollStyle ScrollBars() const { return FScrollBars; }
     void SetScrollBars(TScrollStyle value);
+    // Whether the selection is hidden while another control has the focus (true, as the system's
+    // edit control has it). False keeps it drawn: a search selects what it found in the view
+    // while the focus stays in the search's own box.
+    bool HideSelection() const { return FHideSelection; }
+    void SetHideSelection(bool value);
+    // Scrolls the view so that the caret (the end of the selection) is in sight.
+    void ScrollCaretIntoView();
 
 protected:
     void CreateHandle() override;
@@ -66,6 +74,7 @@ private:
     void NativeShowAppended(bool caretToEnd);
     bool FWordWrap = true;
     TScrollStyle FScrollBars = ssNone;
+    bool FHideSelection = true;
     struct TSaved {
         AnsiString Text;
         int SelStart = 0, SelLength = 0;
@@ -153,6 +162,70 @@ public:
 
     TNotifyEvent OnClick;
     virtual void Click();
+
+protected:
+    void CreateHandle() override;
+
+private:
+    AnsiString FCaption;
+};
+
+// A single-line text box. Its text is in the system's code page, as the command box's is; Enter
+// and Escape reach OnKeyDown (a search bar's "find" and "close") and go no further.
+class TEdit : public TWinControl {
+public:
+    explicit TEdit(TComponent *AOwner);
+    ~TEdit() override;
+
+    AnsiString Text() const;
+    void SetText(const AnsiString &text);
+    AnsiString SelText() const;
+    void SelectAll();
+
+protected:
+    void CreateHandle() override;
+    // The text goes over to the next window.
+    void SaveNativeState() override;
+    void RestoreNativeState() override;
+
+private:
+    std::optional<AnsiString> FSaved;
+};
+
+// A check box with a caption (a fixed text of the program; "&" marks its access key). A click,
+// or Space while it has the focus, flips its mark and then runs OnClick; SetChecked runs nothing.
+class TCheckBox : public TWinControl {
+public:
+    explicit TCheckBox(TComponent *AOwner);
+    ~TCheckBox() override;
+
+    const AnsiString &Caption() const { return FCaption; }
+    void SetCaption(const AnsiString &caption);
+    bool Checked() const { return FChecked; }
+    void SetChecked(bool value);
+
+    TNotifyEvent OnClick;
+    // Backend entry point: the user flipped the mark to `checked`.
+    void Clicked(bool checked);
+
+protected:
+    void CreateHandle() override;
+
+private:
+    AnsiString FCaption;
+    bool FChecked = false;
+};
+
+// A line of text to read beside other controls (what a box is for, a short message). It takes
+// no focus. Its caption is a fixed text of the program, or one made from one, in UTF-8.
+class TLabel : public TWinControl {
+public:
+    explicit TLabel(TComponent *AOwner);
+    ~TLabel() override;
+
+    const AnsiString &Caption() const { return FCaption; }
+    void SetCaption(const AnsiString &caption);
+    bool CanFocus() const override { return false; }
 
 protected:
     void CreateHandle() override;

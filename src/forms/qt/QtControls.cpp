@@ -7,6 +7,7 @@
 
 #include <QAbstractScrollArea>
 #include <QApplication>
+#include <QCursor>
 #include <QFontDatabase>
 #include <QVariant>
 
@@ -48,6 +49,11 @@ WORD VirtualKey(const QKeyEvent *e) {
         return VK_TAB;
     case Qt::Key_Escape:
         return VK_ESCAPE;
+    case Qt::Key_Pause:
+        // Ctrl with Pause is Break, as the keyboard driver of Windows reports it.
+        return (e->modifiers() & Qt::ControlModifier) ? VK_CANCEL : VK_PAUSE;
+    case Qt::Key_Cancel:
+        return VK_CANCEL;
     case Qt::Key_Space:
         return VK_SPACE;
     case Qt::Key_PageUp:
@@ -301,7 +307,36 @@ void TWinControl::AttachNative() {
         if (auto *child = dynamic_cast<TWinControl *>(c))
             child->Handle();
     NativeTabOrderChanged();
+    NativeSetCursor();
     RestoreNativeState();
+}
+
+void TWinControl::NativeSetCursor() {
+    if (!HandleAllocated())
+        return;
+    // A scroll area shows its content, and its pointer, in its viewport.
+    QWidget *w = FNative->widget;
+    if (auto *area = qobject_cast<QAbstractScrollArea *>(w))
+        w = area->viewport();
+    // The widget's own pointer (an I-beam over text) is kept while another one is shown; a null
+    // one when it had none of its own and took its parent's.
+    const char *const kOwnCursor = "quellunOwnCursor";
+    if (FCursor == crDefault) {
+        const QVariant own = w->property(kOwnCursor);
+        if (!own.isValid())
+            return; // it shows its own already
+        w->setProperty(kOwnCursor, QVariant());
+        if (own.isNull())
+            w->unsetCursor();
+        else
+            w->setCursor(own.value<QCursor>());
+        return;
+    }
+    if (!w->property(kOwnCursor).isValid())
+        w->setProperty(kOwnCursor, w->testAttribute(Qt::WA_SetCursor)
+                                       ? QVariant::fromValue(w->cursor())
+                                       : QVariant(QMetaType::fromType<QCursor>()));
+    w->setCursor(Qt::BusyCursor);
 }
 
 void TWinControl::NativeDestroy() {

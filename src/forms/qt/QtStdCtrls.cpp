@@ -9,8 +9,11 @@
 
 #include <QAbstractItemView>
 #include <QAbstractTextDocumentLayout>
+#include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QPlainTextEdit>
@@ -66,6 +69,21 @@ void TMemo::NativeApplyOptions() {
     const bool v = FScrollBars == ssVertical || FScrollBars == ssBoth;
     w->setHorizontalScrollBarPolicy(h ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
     w->setVerticalScrollBarPolicy(v ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+    // Qt's editor draws the selection of an unfocused view in the inactive colours; a hidden one
+    // is drawn in the colours of the text around it.
+    QPalette palette;
+    if (FHideSelection) {
+        palette = QApplication::palette(w);
+        palette.setColor(QPalette::Inactive, QPalette::Highlight,
+                         palette.color(QPalette::Inactive, QPalette::Base));
+        palette.setColor(QPalette::Inactive, QPalette::HighlightedText,
+                         palette.color(QPalette::Inactive, QPalette::Text));
+    }
+    w->setPalette(palette);
+}
+
+void TMemo::ScrollCaretIntoView() {
+    EditOf(this)->ensureCursorVisible();
 }
 
 void TMemo::SetWordWrap(bool value) {
@@ -396,4 +414,83 @@ void TButton::SetCaption(const AnsiString &caption) {
     FCaption = caption;
     if (HandleAllocated())
         static_cast<QPushButton *>(FNative->widget.data())->setText(ToQ(caption));
+}
+
+// TEdit
+
+namespace {
+QLineEdit *LineEditOf(const TEdit *edit) {
+    return static_cast<QLineEdit *>(WidgetOf(const_cast<TEdit *>(edit)));
+}
+} // namespace
+
+void TEdit::CreateHandle() {
+    auto *w = new QLineEdit;
+    w->setMaxLength(std::numeric_limits<int>::max());
+    FNative->widget = w;
+    FNative->client = w;
+    // Enter and Escape have done their work in OnKeyDown; they go no further (a parent would
+    // take Enter for its default button).
+    FNative->keyHook = [](QKeyEvent *e) {
+        return e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter ||
+               e->key() == Qt::Key_Escape;
+    };
+    AttachNative();
+}
+
+AnsiString TEdit::Text() const {
+    return FromQ(LineEditOf(this)->text());
+}
+
+void TEdit::SetText(const AnsiString &text) {
+    LineEditOf(this)->setText(ToQ(text));
+}
+
+AnsiString TEdit::SelText() const {
+    return FromQ(LineEditOf(this)->selectedText());
+}
+
+void TEdit::SelectAll() {
+    LineEditOf(this)->selectAll();
+}
+
+// TCheckBox
+
+void TCheckBox::CreateHandle() {
+    auto *w = new QCheckBox(ToQ(FCaption));
+    w->setChecked(FChecked);
+    QObject::connect(w, &QCheckBox::clicked, w,
+                     [this](bool checked) { CallGuarded([&] { Clicked(checked); }); });
+    FNative->widget = w;
+    FNative->client = w;
+    AttachNative();
+}
+
+void TCheckBox::SetCaption(const AnsiString &caption) {
+    FCaption = caption;
+    if (HandleAllocated())
+        static_cast<QCheckBox *>(FNative->widget.data())->setText(ToQ(caption));
+}
+
+void TCheckBox::SetChecked(bool value) {
+    FChecked = value;
+    if (HandleAllocated())
+        static_cast<QCheckBox *>(FNative->widget.data())->setChecked(value);
+}
+
+// TLabel
+
+void TLabel::CreateHandle() {
+    auto *w = new QLabel(ToQ(FCaption));
+    w->setTextFormat(Qt::PlainText);
+    w->setFocusPolicy(Qt::NoFocus);
+    FNative->widget = w;
+    FNative->client = w;
+    AttachNative();
+}
+
+void TLabel::SetCaption(const AnsiString &caption) {
+    FCaption = caption;
+    if (HandleAllocated())
+        static_cast<QLabel *>(FNative->widget.data())->setText(ToQ(caption));
 }

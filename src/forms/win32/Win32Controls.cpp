@@ -147,6 +147,14 @@ LRESULT CALLBACK ControlProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
             return 0;
         }
         break;
+    case WM_SETCURSOR:
+        // The program's pointer over the control's windows; the system's own elsewhere (the
+        // borders, the scroll bars).
+        if (ctl->Cursor() != crDefault && LOWORD(lp) == HTCLIENT) {
+            ::SetCursor(::LoadCursorA(nullptr, IDC_APPSTARTING));
+            return TRUE;
+        }
+        break;
     case WM_SIZE:
         if (hwnd == n->hwnd) {
             const LRESULT r = ::CallWindowProcW(old, hwnd, msg, wp, lp);
@@ -282,6 +290,20 @@ void TWinControl::AttachNative() {
             child->Handle();
     NativeTabOrderChanged();
     RestoreNativeState();
+}
+
+void TWinControl::NativeSetCursor() {
+    if (!HandleAllocated())
+        return;
+    // The pointer changes when the mouse next moves; over the control now, it changes at once.
+    POINT at{};
+    if (!::GetCursorPos(&at))
+        return;
+    const HWND under = ::WindowFromPoint(at);
+    if (under && ControlOf(under) == this)
+        ::SendMessageW(under, WM_SETCURSOR, reinterpret_cast<WPARAM>(under),
+                       MAKELPARAM(::SendMessageW(under, WM_NCHITTEST, 0, MAKELPARAM(at.x, at.y)),
+                                  WM_MOUSEMOVE));
 }
 
 void TWinControl::NativeDestroy() {

@@ -75,8 +75,10 @@ AnsiString SelTextOf(HWND edit) {
 namespace {
 
 // The styles of the view that the EDIT control takes only when it is created.
-DWORD MemoStyle(bool wordWrap, TScrollStyle scrollBars) {
+DWORD MemoStyle(bool wordWrap, TScrollStyle scrollBars, bool hideSelection) {
     DWORD style = ES_MULTILINE | ES_AUTOVSCROLL | WS_TABSTOP;
+    if (!hideSelection)
+        style |= ES_NOHIDESEL;
     // Without automatic horizontal scrolling the control breaks lines at its right edge.
     if (!wordWrap)
         style |= ES_AUTOHSCROLL;
@@ -87,7 +89,7 @@ DWORD MemoStyle(bool wordWrap, TScrollStyle scrollBars) {
     return style;
 }
 
-constexpr DWORD MemoStyleMask = ES_AUTOHSCROLL | WS_HSCROLL | WS_VSCROLL;
+constexpr DWORD MemoStyleMask = ES_AUTOHSCROLL | WS_HSCROLL | WS_VSCROLL | ES_NOHIDESEL;
 
 } // namespace
 
@@ -95,8 +97,9 @@ void TMemo::CreateHandle() {
     const HWND parent = ParentWindowFor(this);
     if (HandleAllocated())
         return;
-    FNative->hwnd = CreateControlWindow(this, parent, L"EDIT", L"",
-                                        MemoStyle(FWordWrap, FScrollBars), WS_EX_CLIENTEDGE);
+    FNative->hwnd =
+        CreateControlWindow(this, parent, L"EDIT", L"",
+                            MemoStyle(FWordWrap, FScrollBars, FHideSelection), WS_EX_CLIENTEDGE);
     // The program sets no limit of its own on the view's text.
     ::SendMessageW(FNative->hwnd, EM_SETLIMITTEXT, 0, 0);
     // Escape means nothing to the view (a multi-line EDIT would pass it on as a close).
@@ -107,7 +110,7 @@ void TMemo::CreateHandle() {
 void TMemo::NativeApplyOptions() {
     if (!HandleAllocated())
         return;
-    const DWORD wanted = MemoStyle(FWordWrap, FScrollBars) & MemoStyleMask;
+    const DWORD wanted = MemoStyle(FWordWrap, FScrollBars, FHideSelection) & MemoStyleMask;
     const auto style = static_cast<DWORD>(::GetWindowLongPtrW(FNative->hwnd, GWL_STYLE));
     if ((style & MemoStyleMask) == wanted)
         return;
@@ -205,6 +208,10 @@ AnsiString TMemo::SelText() const {
 
 void TMemo::SelectAll() {
     ::SendMessageW(WindowOf(this), EM_SETSEL, 0, -1);
+}
+
+void TMemo::ScrollCaretIntoView() {
+    ::SendMessageW(WindowOf(this), EM_SCROLLCARET, 0, 0);
 }
 
 // TComboBox
@@ -369,6 +376,82 @@ void TButton::CreateHandle() {
 }
 
 void TButton::SetCaption(const AnsiString &caption) {
+    FCaption = caption;
+    if (HandleAllocated())
+        ::SetWindowTextW(FNative->hwnd, WideFromUtf8(caption).c_str());
+}
+
+// TEdit
+
+void TEdit::CreateHandle() {
+    const HWND parent = ParentWindowFor(this);
+    if (HandleAllocated())
+        return;
+    FNative->hwnd = CreateControlWindow(this, parent, L"EDIT", L"", ES_AUTOHSCROLL | WS_TABSTOP,
+                                        WS_EX_CLIENTEDGE);
+    ::SendMessageW(FNative->hwnd, EM_SETLIMITTEXT, 0, 0);
+    // Enter and Escape have done their work in OnKeyDown; a single-line field would only beep.
+    FNative->charHook = [](wchar_t c) { return c == L'\r' || c == 27; };
+    AttachNative();
+}
+
+AnsiString TEdit::Text() const {
+    return AnsiFromWide(WindowText(WindowOf(this)));
+}
+
+void TEdit::SetText(const AnsiString &text) {
+    ::SetWindowTextW(WindowOf(this), WideFromAnsi(text).c_str());
+}
+
+AnsiString TEdit::SelText() const {
+    return SelTextOf(WindowOf(this));
+}
+
+void TEdit::SelectAll() {
+    ::SendMessageW(WindowOf(this), EM_SETSEL, 0, -1);
+}
+
+// TCheckBox
+
+void TCheckBox::CreateHandle() {
+    const HWND parent = ParentWindowFor(this);
+    if (HandleAllocated())
+        return;
+    FNative->hwnd = CreateControlWindow(this, parent, L"BUTTON", WideFromUtf8(FCaption),
+                                        BS_AUTOCHECKBOX | WS_TABSTOP);
+    ::SendMessageW(FNative->hwnd, BM_SETCHECK, FChecked ? BST_CHECKED : BST_UNCHECKED, 0);
+    const HWND hwnd = FNative->hwnd;
+    FNative->commandHook = [this, hwnd](WORD code) {
+        if (code == BN_CLICKED)
+            CallGuarded([&] { Clicked(::SendMessageW(hwnd, BM_GETCHECK, 0, 0) == BST_CHECKED); });
+    };
+    AttachNative();
+}
+
+void TCheckBox::SetCaption(const AnsiString &caption) {
+    FCaption = caption;
+    if (HandleAllocated())
+        ::SetWindowTextW(FNative->hwnd, WideFromUtf8(caption).c_str());
+}
+
+void TCheckBox::SetChecked(bool value) {
+    FChecked = value;
+    if (HandleAllocated())
+        ::SendMessageW(FNative->hwnd, BM_SETCHECK, value ? BST_CHECKED : BST_UNCHECKED, 0);
+}
+
+// TLabel
+
+void TLabel::CreateHandle() {
+    const HWND parent = ParentWindowFor(this);
+    if (HandleAllocated())
+        return;
+    FNative->hwnd =
+        CreateControlWindow(this, parent, L"STATIC", WideFromUtf8(FCaption), SS_LEFT | SS_NOPREFIX);
+    AttachNative();
+}
+
+void TLabel::SetCaption(const AnsiString &caption) {
     FCaption = caption;
     if (HandleAllocated())
         ::SetWindowTextW(FNative->hwnd, WideFromUtf8(caption).c_str());
