@@ -282,6 +282,21 @@ TfrmMain::TfrmMain(TComponent *AOwner) : TForm(AOwner) {
     mnuSettingWardWrap = new TMenuItem(this);
     mnuSettingAuto = new TMenuItem(this);
     mnuSettingAddLoad = new TMenuItem(this);
+    N3 = new TMenuItem(this);
+    mnuEditFind = new TMenuItem(this);
+    mnuEditFindNext = new TMenuItem(this);
+    mnuEditFindPrevious = new TMenuItem(this);
+    N4 = new TMenuItem(this);
+    mnuEditStop = new TMenuItem(this);
+    mnuSettingLive = new TMenuItem(this);
+    pnlFind = new TPanel(this);
+    lblFind = new TLabel(this);
+    edtFind = new TEdit(this);
+    btnFindNext = new TButton(this);
+    btnFindPrevious = new TButton(this);
+    chkFindCase = new TCheckBox(this);
+    lblFindStatus = new TLabel(this);
+    btnFindClose = new TButton(this);
 
     MemoConsole->SetName("MemoConsole");
     Panel1->SetName("Panel1");
@@ -312,6 +327,8 @@ TfrmMain::TfrmMain(TComponent *AOwner) : TForm(AOwner) {
     MemoConsole->SetWordWrap(true);
     MemoConsole->SetText(LineBreak());
     MemoConsole->SetTabOrder(0);
+    // What the find bar selects in the view is seen while the focus stays in the bar.
+    MemoConsole->SetHideSelection(false);
 
     Panel2->SetParent(Panel1);
     Panel2->SetAlign(alRight);
@@ -336,6 +353,47 @@ TfrmMain::TfrmMain(TComponent *AOwner) : TForm(AOwner) {
     btnRun->SetCaption("実行");
     btnRun->SetTabOrder(0);
 
+    // The find bar, under the view, shown by Ctrl+F (ShowFindBar).
+    pnlFind->SetName("pnlFind");
+    pnlFind->SetParent(this);
+    pnlFind->SetAlign(alBottom);
+    pnlFind->SetBounds(0, 487, 658, 30);
+    pnlFind->SetTabOrder(2);
+    pnlFind->SetVisible(false);
+    lblFind->SetName("lblFind");
+    lblFind->SetParent(pnlFind);
+    lblFind->SetBounds(8, 8, 30, 16);
+    lblFind->SetCaption("検索");
+    edtFind->SetName("edtFind");
+    edtFind->SetParent(pnlFind);
+    edtFind->SetBounds(40, 4, 160, 22);
+    edtFind->SetTabOrder(0);
+    btnFindNext->SetName("btnFindNext");
+    btnFindNext->SetParent(pnlFind);
+    btnFindNext->SetBounds(206, 3, 72, 24);
+    btnFindNext->SetCaption("次を検索");
+    btnFindNext->SetTabOrder(1);
+    btnFindPrevious->SetName("btnFindPrevious");
+    btnFindPrevious->SetParent(pnlFind);
+    btnFindPrevious->SetBounds(282, 3, 72, 24);
+    btnFindPrevious->SetCaption("前を検索");
+    btnFindPrevious->SetTabOrder(2);
+    chkFindCase->SetName("chkFindCase");
+    chkFindCase->SetParent(pnlFind);
+    chkFindCase->SetBounds(362, 6, 168, 18);
+    chkFindCase->SetCaption("大文字と小文字を区別する(&C)");
+    chkFindCase->SetTabOrder(3);
+    lblFindStatus->SetName("lblFindStatus");
+    lblFindStatus->SetParent(pnlFind);
+    lblFindStatus->SetBounds(534, 8, 94, 16);
+    lblFindStatus->SetAnchors(akLeft | akTop | akRight);
+    btnFindClose->SetName("btnFindClose");
+    btnFindClose->SetParent(pnlFind);
+    btnFindClose->SetBounds(632, 3, 22, 24);
+    btnFindClose->SetAnchors(akTop | akRight);
+    btnFindClose->SetCaption("×");
+    btnFindClose->SetTabOrder(4);
+
     // Menus.
     mnuFile->SetCaption("ﾌｧｲﾙ(&F)");
     mnuSave->SetCaption("名前を付けて保存(&S)");
@@ -353,6 +411,19 @@ TfrmMain::TfrmMain(TComponent *AOwner) : TForm(AOwner) {
     mnuSettingAddLoad->SetCaption("入力したコマンドを起動時に読み込む(&R)");
     mnuSettingWardWrap->SetCaption("表示を右端で折り返す(&W)");
     mnuSettingAuto->SetCaption("オートコンプリートを使用する(&A)");
+    N3->SetCaption("-");
+    mnuEditFind->SetCaption("検索(&F)...");
+    mnuEditFind->SetShortCut(ShortCut('F', ssCtrl));
+    mnuEditFindNext->SetCaption("次を検索(&N)");
+    mnuEditFindNext->SetShortCut(ShortCut(VK_F3, 0));
+    mnuEditFindPrevious->SetCaption("前を検索(&P)");
+    mnuEditFindPrevious->SetShortCut(ShortCut(VK_F3, ssShift));
+    N4->SetCaption("-");
+    // Ctrl+Break, which no other control uses; Esc too while a run goes on (FormKeyDown).
+    mnuEditStop->SetCaption("実行中のコマンドを中止(&T)");
+    mnuEditStop->SetShortCut(ShortCut(VK_CANCEL, ssCtrl));
+    mnuEditStop->SetEnabled(false);
+    mnuSettingLive->SetCaption("実行中に出力を表示する(&O)");
 
     EditSelectAll1->SetCategory("編集");
     EditSelectAll1->SetCaption("すべてを選択(&A)");
@@ -368,11 +439,18 @@ TfrmMain::TfrmMain(TComponent *AOwner) : TForm(AOwner) {
     mnuEdit->Add(mnuMemoClear);
     mnuEdit->Add(N2);
     mnuEdit->Add(mnuEditSelectAll);
+    mnuEdit->Add(N3);
+    mnuEdit->Add(mnuEditFind);
+    mnuEdit->Add(mnuEditFindNext);
+    mnuEdit->Add(mnuEditFindPrevious);
+    mnuEdit->Add(N4);
+    mnuEdit->Add(mnuEditStop);
     mnuSetting->Add(mnuSettingCmdSave);
     mnuSetting->Add(mnuSettingDefaultLoad);
     mnuSetting->Add(mnuSettingAddLoad);
     mnuSetting->Add(mnuSettingWardWrap);
     mnuSetting->Add(mnuSettingAuto);
+    mnuSetting->Add(mnuSettingLive);
     mnuMain->Items()->Add(mnuFile);
     mnuMain->Items()->Add(mnuEdit);
     mnuMain->Items()->Add(mnuSetting);
@@ -401,6 +479,17 @@ TfrmMain::TfrmMain(TComponent *AOwner) : TForm(AOwner) {
     mnuSettingAddLoad->OnClick = [this](TObject *s) { mnuSettingAddLoadClick(s); };
     mnuSettingWardWrap->OnClick = [this](TObject *s) { mnuSettingWardWrapClick(s); };
     mnuSettingAuto->OnClick = [this](TObject *s) { mnuSettingAutoClick(s); };
+    SetKeyPreview(true);
+    OnKeyDown = [this](TObject *s, WORD &k, TShiftState sh) { FormKeyDown(s, k, sh); };
+    mnuEditStop->OnClick = [this](TObject *s) { mnuEditStopClick(s); };
+    mnuEditFind->OnClick = [this](TObject *s) { mnuEditFindClick(s); };
+    mnuEditFindNext->OnClick = [this](TObject *s) { mnuEditFindNextClick(s); };
+    mnuEditFindPrevious->OnClick = [this](TObject *s) { mnuEditFindPreviousClick(s); };
+    btnFindNext->OnClick = [this](TObject *s) { mnuEditFindNextClick(s); };
+    btnFindPrevious->OnClick = [this](TObject *s) { mnuEditFindPreviousClick(s); };
+    btnFindClose->OnClick = [this](TObject *s) { btnFindCloseClick(s); };
+    edtFind->OnKeyDown = [this](TObject *s, WORD &k, TShiftState sh) { edtFindKeyDown(s, k, sh); };
+    mnuSettingLive->OnClick = [this](TObject *s) { mnuSettingLiveClick(s); };
 }
 
 // ---- Command dispatcher ----
@@ -413,7 +502,8 @@ void TfrmMain::btnRunClick(TObject *) {
 void TfrmMain::UpdateCaption() {
     const AnsiString caption = GetCurrentDir() + " - " + kProductName;
     Application->SetTitle(caption);
-    SetCaption(caption);
+    FIdleCaption = caption;
+    ShowRunState();
 }
 
 void TfrmMain::ExecuteCommandLine() {
@@ -439,43 +529,29 @@ void TfrmMain::ExecuteCommandLine() {
         AddOutput(Prompt());
         return;
     }
+    // Where the shells take a leading "~" for the home folder, so does the program's own cd.
     if (StartsWith(lowered, "cd ")) {
-        ChDir(argumentSource.substr(3));
+        ChDir(ExpandHomeFolder(argumentSource.substr(3)));
         AddOutput(Prompt());
         return;
     }
     if (StartsWith(lowered, "chdir ")) {
-        ChDir(argumentSource.substr(6));
+        ChDir(ExpandHomeFolder(argumentSource.substr(6)));
         AddOutput(Prompt());
         return;
     }
 
-    const AnsiString commandLine = InterpreterPrefix() + command;
-    AddOutput(command);
-    // The typed line is seen before the child starts, not only once it has ended.
-    MemoConsole->Repaint();
-    TRunOutput result;
-    FRunningCommands.push_back(command);
-    try {
-        RunRedirected(commandLine, result, OutputLimitBytes());
-    } catch (...) {
-        FRunningCommands.pop_back();
-        throw;
-    }
-    FRunningCommands.pop_back();
-    // The history gets the line that ran, even when the box was changed during the run.
-    cmbCmd->Items().Add(command);
-    std::uint64_t linesLeft = OutputLimitBytes() / kBytesPerLine;
-    AddRunOutput(result.Output, result.OutputLeftOut, linesLeft, "標準出力");
-    AddRunOutput(result.Error, result.ErrorLeftOut, linesLeft, "標準エラー出力");
-    AddOutput(Prompt());
+    RunInterpreter(command);
 }
 
 void TfrmMain::AddRunOutput(std::string_view text, std::uint64_t leftOut, std::uint64_t &linesLeft,
                             const char *streamName) {
     const std::size_t kept = LengthWithinLines(text, linesLeft);
     AddOutput(text.substr(0, kept));
-    leftOut += text.size() - kept;
+    AddLeftOutNotice(leftOut + text.size() - kept, streamName);
+}
+
+void TfrmMain::AddLeftOutNotice(std::uint64_t leftOut, const char *streamName) {
     if (leftOut == 0)
         return;
     // Where the output was cut, a line says so and how much was left out.
@@ -498,9 +574,212 @@ void TfrmMain::AddOutput(std::string_view text) {
         MemoConsole->AppendText(LineBreak(), text);
 }
 
+// ---- Runs of the interpreter: live output, stopping, the window while they go on ----
+
+void TfrmMain::RunInterpreter(const AnsiString &command) {
+    const AnsiString commandLine = InterpreterPrefix() + command;
+    AddOutput(command);
+    // The typed line is seen before the child starts, not only once it has ended.
+    MemoConsole->Repaint();
+    TRunOutput result;
+    TRunControl control;
+    // Live, what the child writes goes to the end of the view as it arrives, held to the view's
+    // share of the limit (its lines) as the blocks of a run that is not live are; what that cuts
+    // is counted with what the run's limit left out. A run started meanwhile (from the Run
+    // button) writes to the end of the view too, and this run's output waits in its pipes until
+    // that run is over: the view only grows at its end, in the order things happened.
+    const bool live = mnuSettingLive->Checked();
+    // The live text starts on a line of its own and ends with a line break of its own, as the
+    // blocks do: the typed line before it and the prompt after it keep their lines.
+    if (live && !MemoConsole->EndsWithLineBreak())
+        MemoConsole->AppendText(LineBreak());
+    std::uint64_t linesLeft = OutputLimitBytes() / kBytesPerLine;
+    std::uint64_t cut[2] = {0, 0};
+    if (live)
+        control.OnOutput = [&](TRunStream stream, std::string_view text) {
+            const std::size_t kept = LengthWithinLines(text, linesLeft);
+            if (kept > 0)
+                MemoConsole->AppendText(text.substr(0, kept));
+            cut[stream == TRunStream::Error] += text.size() - kept;
+        };
+    FRunningCommands.push_back({command, &control});
+    ShowRunState();
+    try {
+        RunRedirected(commandLine, result, OutputLimitBytes(), control);
+    } catch (...) {
+        FRunningCommands.pop_back();
+        ShowRunState();
+        throw;
+    }
+    FRunningCommands.pop_back();
+    ShowRunState();
+    // The history gets the line that ran, even when the box was changed during the run.
+    cmbCmd->Items().Add(command);
+    if (live) {
+        // The live text stands in for the two blocks.
+        if (!MemoConsole->EndsWithLineBreak())
+            MemoConsole->AppendText(LineBreak());
+        AddLeftOutNotice(result.OutputLeftOut + cut[0], "標準出力");
+        AddLeftOutNotice(result.ErrorLeftOut + cut[1], "標準エラー出力");
+    } else {
+        AddRunOutput(result.Output, result.OutputLeftOut, linesLeft, "標準出力");
+        AddRunOutput(result.Error, result.ErrorLeftOut, linesLeft, "標準エラー出力");
+    }
+    AddOutput(Prompt());
+}
+
+void TfrmMain::ShowRunState() {
+    const bool running = !FRunningCommands.empty();
+    // The caption tells the folder the runs go on in; it is back to the idle one when the
+    // outermost has ended.
+    SetCaption(running ? Utf8ToAnsi("実行中: ") + GetCurrentDir() + " - " + kProductName
+                       : FIdleCaption);
+    MemoConsole->SetCursor(running ? crAppStart : crDefault);
+    mnuEditStop->SetEnabled(running);
+}
+
+void TfrmMain::StopInnermostRun() {
+    if (!FRunningCommands.empty())
+        FRunningCommands.back().Control->Stop();
+}
+
+void TfrmMain::mnuEditStopClick(TObject *) {
+    StopInnermostRun();
+}
+
+void TfrmMain::FormKeyDown(TObject *, WORD &Key, TShiftState Shift) {
+    // Esc stops a run from wherever the focus is in the window, except where it has a use of
+    // its own: the find bar closes with it, an open drop-down list folds up.
+    if (Key != VK_ESCAPE || (Shift & (ssShift | ssCtrl | ssAlt)) || FRunningCommands.empty() ||
+        FindBarFocused() || cmbCmd->DroppedDown())
+        return;
+    StopInnermostRun();
+    Key = 0;
+}
+
+void TfrmMain::mnuSettingLiveClick(TObject *) {
+    mnuSettingLive->SetChecked(!mnuSettingLive->Checked());
+    // Written to the settings file from now on, even when turned off again.
+    FLiveInFile = true;
+}
+
+// ---- Finding in the view ----
+
+void TfrmMain::ShowFindBar() {
+    if (!pnlFind->Visible()) {
+        TWinControl *focused = ActiveControl();
+        FFocusBeforeFind = focused && focused->Parent() != pnlFind ? focused : MemoConsole;
+        pnlFind->SetVisible(true);
+    }
+    edtFind->SetFocus();
+    edtFind->SelectAll();
+}
+
+void TfrmMain::HideFindBar() {
+    if (!pnlFind->Visible())
+        return;
+    const bool hadFocus = FindBarFocused();
+    pnlFind->SetVisible(false);
+    lblFindStatus->SetCaption("");
+    if (hadFocus)
+        (FFocusBeforeFind ? FFocusBeforeFind : MemoConsole)->SetFocus();
+}
+
+bool TfrmMain::FindBarFocused() const {
+    const TWinControl *focused = ActiveControl();
+    return pnlFind->Visible() && focused && focused->Parent() == pnlFind;
+}
+
+void TfrmMain::mnuEditFindClick(TObject *) {
+    ShowFindBar();
+}
+
+void TfrmMain::mnuEditFindNextClick(TObject *) {
+    FindInView(true);
+}
+
+void TfrmMain::mnuEditFindPreviousClick(TObject *) {
+    FindInView(false);
+}
+
+void TfrmMain::btnFindCloseClick(TObject *) {
+    HideFindBar();
+}
+
+void TfrmMain::edtFindKeyDown(TObject *, WORD &Key, TShiftState Shift) {
+    if (Key == VK_RETURN) {
+        FindInView(!(Shift & ssShift));
+        Key = 0;
+    } else if (Key == VK_ESCAPE) {
+        HideFindBar();
+        Key = 0;
+    }
+}
+
+void TfrmMain::FindInView(bool forward) {
+    const AnsiString pattern = edtFind->Text();
+    // With nothing to look for, the bar opens to be given something; so it does for F3 while it
+    // is closed, where its message can be seen.
+    if (pattern.empty() || !pnlFind->Visible()) {
+        ShowFindBar();
+        if (pattern.empty())
+            return;
+    }
+    const AnsiString text = MemoConsole->Text();
+    const bool matchCase = chkFindCase->Checked();
+    const std::size_t selStart = static_cast<std::size_t>(MemoConsole->SelStart());
+    const std::size_t selEnd = selStart + static_cast<std::size_t>(MemoConsole->SelLength());
+    // From the caret: after the selection going forward (a match just found is passed over),
+    // before it going back; then once round from the other end.
+    std::size_t at = forward ? FindTextForward(text, pattern, selEnd, matchCase)
+                             : FindTextBackward(text, pattern, selStart, matchCase);
+    const bool wrapped = at == AnsiString::npos;
+    if (wrapped)
+        at = forward ? FindTextForward(text, pattern, 0, matchCase)
+                     : FindTextBackward(text, pattern, text.size(), matchCase);
+    if (at == AnsiString::npos) {
+        lblFindStatus->SetCaption("「" + AnsiToUtf8(pattern) + "」は見つかりません");
+        return;
+    }
+    MemoConsole->SetSelStart(static_cast<int>(at));
+    MemoConsole->SetSelLength(static_cast<int>(pattern.size()));
+    MemoConsole->ScrollCaretIntoView();
+    lblFindStatus->SetCaption(!wrapped  ? ""
+                              : forward ? "末尾の次は先頭から探しました"
+                                        : "先頭の次は末尾から探しました");
+}
+
+// ---- Recalling the history ----
+
+void TfrmMain::RecallHistory(WORD &Key, TShiftState Shift) {
+    if ((Shift & (ssShift | ssCtrl | ssAlt)) || cmbCmd->DroppedDown())
+        return;
+    TStrings &items = cmbCmd->Items();
+    const AnsiString text = cmbCmd->Text();
+    const int current = cmbCmd->ItemIndex();
+    if (items.Count() == 0 || (current >= 0 && items[current] == text))
+        return; // the box's own step from its current entry
+    // A text that is an entry (the line just run) is where the box's own step starts from: the
+    // newest entry that holds it.
+    for (int i = items.Count() - 1; i >= 0; --i)
+        if (items[i] == text) {
+            cmbCmd->SetItemIndex(i);
+            return;
+        }
+    // Any other text, or none: Up brings back the newest entry, as a shell's history does.
+    if (Key == VK_UP) {
+        cmbCmd->SetItemIndex(items.Count() - 1);
+        Key = 0;
+    }
+}
+
 // ---- Command box ----
 
-void TfrmMain::cmbCmdKeyDown(TObject *Sender, WORD &Key, TShiftState) {
+void TfrmMain::cmbCmdKeyDown(TObject *Sender, WORD &Key, TShiftState Shift) {
+    if (Key == VK_UP || Key == VK_DOWN) {
+        RecallHistory(Key, Shift);
+        return;
+    }
     if (Key != VK_RETURN)
         return;
     if (LowerAscii(cmbCmd->Text()) == "exit") {
@@ -621,6 +900,8 @@ void TfrmMain::LoadSettings() {
     mnuSettingDefaultLoad->SetChecked(ini.ReadBool("menu", "DefaultLoad", true));
     MemoConsole->SetWordWrap(ini.ReadBool("option", "WardWrap", false));
     cmbCmd->SetAutoComplete(ini.ReadBool("option", "Auto", false));
+    FLiveInFile = !ini.ReadString("option", "Live", "").empty();
+    mnuSettingLive->SetChecked(ini.ReadBool("option", "Live", false));
     FOutputLimitInFile = !ini.ReadString("option", "OutputLimit", "").empty();
     FOutputLimitMB = std::clamp(ini.ReadInteger("option", "OutputLimit", kDefaultOutputLimitMB),
                                 kLeastOutputLimitMB, kMostOutputLimitMB);
@@ -649,6 +930,9 @@ void TfrmMain::SaveSettings() {
         // A file that never named the limit stays without it while it is the default.
         if (FOutputLimitInFile || FOutputLimitMB != kDefaultOutputLimitMB)
             ini.WriteInteger("option", "OutputLimit", FOutputLimitMB);
+        // Likewise [option] Live: written once the file had it or the user turned it on.
+        if (FLiveInFile)
+            ini.WriteBool("option", "Live", mnuSettingLive->Checked());
         ini.UpdateFile();
     } catch (const std::exception &e) {
         std::fprintf(stderr, "quellun: 設定ファイル %s を保存できません: %s\n", fileName.c_str(),
@@ -750,6 +1034,6 @@ TStringList TfrmMain::HistoryToSave() const {
     // when it ends, which is after this save: the close ends its child and then the program.
     // Runs started inside another run end first, so they come first.
     for (auto it = FRunningCommands.rbegin(); it != FRunningCommands.rend(); ++it)
-        history.Add(*it);
+        history.Add(it->Command);
     return history;
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "app/AppPlatform.h"
+#include "console/ConsoleReDirect.h"
 #include "forms/ActnList.h"
 #include "forms/ComCtrls.h"
 #include "forms/Dialogs.h"
@@ -49,6 +50,22 @@ public:
     TMenuItem *mnuSettingWardWrap;
     TMenuItem *mnuSettingAuto;
     TMenuItem *mnuSettingAddLoad;
+    // Stopping a run, finding in the view, and the view following a run live.
+    TMenuItem *N3;
+    TMenuItem *mnuEditFind;
+    TMenuItem *mnuEditFindNext;
+    TMenuItem *mnuEditFindPrevious;
+    TMenuItem *N4;
+    TMenuItem *mnuEditStop;
+    TMenuItem *mnuSettingLive;
+    TPanel *pnlFind;
+    TLabel *lblFind;
+    TEdit *edtFind;
+    TButton *btnFindNext;
+    TButton *btnFindPrevious;
+    TCheckBox *chkFindCase;
+    TLabel *lblFindStatus;
+    TButton *btnFindClose;
 
     // Event handlers.
     void FormCreate(TObject *Sender);
@@ -69,6 +86,14 @@ public:
     void mnuSettingAddLoadClick(TObject *Sender);
     void mnuSettingWardWrapClick(TObject *Sender);
     void mnuSettingAutoClick(TObject *Sender);
+    void FormKeyDown(TObject *Sender, WORD &Key, TShiftState Shift);
+    void mnuEditStopClick(TObject *Sender);
+    void mnuEditFindClick(TObject *Sender);
+    void mnuEditFindNextClick(TObject *Sender);
+    void mnuEditFindPreviousClick(TObject *Sender);
+    void edtFindKeyDown(TObject *Sender, WORD &Key, TShiftState Shift);
+    void btnFindCloseClick(TObject *Sender);
+    void mnuSettingLiveClick(TObject *Sender);
 
 private:
     void UpdateCaption();
@@ -93,9 +118,37 @@ private:
     // The history as it is saved at close: the box's items, then the commands still running.
     TStringList HistoryToSave() const;
 
+    // A run of the interpreter: the command, and what stops it and takes its output live.
+    struct TRunningCommand {
+        AnsiString Command;
+        TRunControl *Control;
+    };
+    // Runs the line through the interpreter: its output, live or in blocks, and the prompt.
+    void RunInterpreter(const AnsiString &command);
+    // One stream's notice of what the run's limit left out of it, when anything was.
+    void AddLeftOutNotice(std::uint64_t leftOut, const char *streamName);
+    // The caption, the pointer over the view and the stop entry, as the runs going on have them.
+    void ShowRunState();
+    // Asks the innermost run going on to stop.
+    void StopInnermostRun();
+    // Up in the command box brings back the newest entry when the text is none of them.
+    void RecallHistory(WORD &Key, TShiftState Shift);
+    void ShowFindBar();
+    void HideFindBar();
+    bool FindBarFocused() const;
+    // Selects the next (or previous) match of the find bar's text in the view from the caret,
+    // going round the end once; the bar tells what came of it.
+    void FindInView(bool forward);
+
     // The commands whose runs are going on, the outermost first (a run may start inside
     // another one's wait).
-    std::vector<AnsiString> FRunningCommands;
+    std::vector<TRunningCommand> FRunningCommands;
+    // The caption while no run goes on.
+    AnsiString FIdleCaption = "Quellun";
+    // The control that had the focus when the find bar opened, to have it back when it closes.
+    TWinControl *FFocusBeforeFind = nullptr;
+    // [option] Live: whether the settings file named it, or the user turned it on.
+    bool FLiveInFile = false;
     // [option] OutputLimit in megabytes, and whether the settings file named it.
     int FOutputLimitMB = 64;
     bool FOutputLimitInFile = false;
