@@ -65,6 +65,10 @@ Qt::Key QtKey(WORD key) {
         return Qt::Key_Tab;
     case VK_ESCAPE:
         return Qt::Key_Escape;
+    case VK_CANCEL:
+        return Qt::Key_Pause; // with Ctrl held: Break
+    case VK_PAUSE:
+        return Qt::Key_Pause;
     case VK_SPACE:
         return Qt::Key_Space;
     case VK_PRIOR:

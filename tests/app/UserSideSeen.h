@@ -1,0 +1,43 @@
+// More of what the user sees of the window, for the tests of stopping runs, live output, the
+// find bar and the history's recall: the title bar, the mouse pointer, a menu entry's grey, the
+// view's characters as drawn, and the find bar's controls. Each build implements them on its own
+// window system, beside UserSide.h's (qt/UserSideSeenQt.cpp, win32/UserSideSeenWin32.cpp).
+#pragma once
+
+#include "UserSide.h"
+
+#include <string>
+
+namespace user {
+
+// The text in the form's title bar, in the system's code page.
+AnsiString WindowTitle(TForm *form);
+
+// The mouse pointer's shapes the tests tell apart.
+enum class TPointer {
+    Arrow,
+    IBeam,
+    BusyWithWork, // the arrow with an hourglass: working, and still taking input
+    Busy,         // the hourglass alone: taking no input
+    Other,
+};
+// The pointer the window system shows while the mouse is over the middle of the control.
+TPointer PointerOver(TWinControl *control);
+
+// Whether the entry is greyed in its menu, as the menu shows it.
+bool MenuEntryGreyed(TMenuItem *entry);
+
+// The view's text as the window system draws it, in UTF-8: a character shown whole comes out
+// whole, a byte drawn as a broken character comes out as U+FFFD.
+std::string MemoTextShown(TMemo *memo);
+// Whether the view's caret lies inside the part of the text it shows.
+bool MemoCaretInSight(TMemo *memo);
+
+// Whether the control is on the screen: its window and every window it lies in are shown.
+bool ControlShown(TWinControl *control);
+// The text the label shows, in the system's code page.
+AnsiString LabelText(TLabel *label);
+// A click on the check box.
+void ClickCheckBox(TCheckBox *box);
+
+} // namespace user

@@ -1,0 +1,97 @@
+// What the user sees of the window's additions on Windows: the window's own title, the pointer
+// the window sets when the mouse is over it, the menu's own entry state, and the controls' text.
+#include "UserSideSeen.h"
+
+#include "forms/win32/Win32Native.h"
+
+using w32::AnsiFromWide;
+
+namespace user {
+
+AnsiString WindowTitle(TForm *form) {
+    return AnsiFromWide(w32::WindowText(form->Handle()));
+}
+
+TPointer PointerOver(TWinControl *control) {
+    // The window under the middle of the control is asked for its pointer, as the system asks
+    // it when the mouse moves there.
+    const HWND hwnd = control->Handle();
+    RECT r{};
+    ::GetClientRect(hwnd, &r);
+    POINT middle{r.right / 2, r.bottom / 2};
+    HWND under = ::ChildWindowFromPoint(hwnd, middle);
+    if (!under)
+        under = hwnd;
+    ::SendMessageW(under, WM_SETCURSOR, reinterpret_cast<WPARAM>(under),
+                   MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
+    const HCURSOR shown = ::GetCursor();
+    if (shown == ::LoadCursorA(nullptr, IDC_ARROW))
+        return TPointer::Arrow;
+    if (shown == ::LoadCursorA(nullptr, IDC_IBEAM))
+        return TPointer::IBeam;
+    if (shown == ::LoadCursorA(nullptr, IDC_APPSTARTING))
+        return TPointer::BusyWithWork;
+    if (shown == ::LoadCursorA(nullptr, IDC_WAIT))
+        return TPointer::Busy;
+    return TPointer::Other;
+}
+
+bool MenuEntryGreyed(TMenuItem *entry) {
+    MENUITEMINFOW info{};
+    info.cbSize = sizeof info;
+    info.fMask = MIIM_STATE;
+    const TMenuItem *menu = entry->Parent();
+    int position = -1;
+    for (int i = 0; i < menu->Count(); ++i)
+        if (menu->Items(i) == entry)
+            position = i;
+    ::GetMenuItemInfoW(menu->Native()->sub, static_cast<UINT>(position), TRUE, &info);
+    return (info.fState & MFS_GRAYED) != 0;
+}
+
+std::string MemoTextShown(TMemo *memo) {
+    const std::wstring wide = w32::WindowText(memo->Handle());
+    if (wide.empty())
+        return {};
+    const int length = ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()),
+                                             nullptr, 0, nullptr, nullptr);
+    std::string utf8(static_cast<std::size_t>(length), '\0');
+    ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), utf8.data(),
+                          length, nullptr, nullptr);
+    return utf8;
+}
+
+bool MemoCaretInSight(TMemo *memo) {
+    const HWND edit = memo->Handle();
+    DWORD start = 0, end = 0;
+    ::SendMessageW(edit, EM_GETSEL, reinterpret_cast<WPARAM>(&start),
+                   reinterpret_cast<LPARAM>(&end));
+    // The place of the caret's character (the one before it when it is at the very end).
+    const auto length = static_cast<DWORD>(::GetWindowTextLengthW(edit));
+    const DWORD at = end >= length && end > 0 ? end - 1 : end;
+    const LRESULT place = ::SendMessageW(edit, EM_POSFROMCHAR, at, 0);
+    if (place == -1)
+        return false;
+    RECT r{};
+    ::GetClientRect(edit, &r);
+    const POINT p{static_cast<short>(LOWORD(place)), static_cast<short>(HIWORD(place))};
+    return ::PtInRect(&r, p) != FALSE;
+}
+
+bool ControlShown(TWinControl *control) {
+    return ::IsWindowVisible(control->Handle()) != FALSE;
+}
+
+AnsiString LabelText(TLabel *label) {
+    return AnsiFromWide(w32::WindowText(label->Handle()));
+}
+
+void ClickCheckBox(TCheckBox *box) {
+    const HWND hwnd = box->Handle();
+    const LPARAM at = MAKELPARAM(6, 8);
+    ::PostMessageW(hwnd, WM_LBUTTONDOWN, MK_LBUTTON, at);
+    ::PostMessageW(hwnd, WM_LBUTTONUP, 0, at);
+    ProcessEvents();
+}
+
+} // namespace user
