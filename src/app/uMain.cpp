@@ -366,26 +366,26 @@ TfrmMain::TfrmMain(TComponent *AOwner) : TForm(AOwner) {
     lblFind->SetCaption("検索");
     edtFind->SetName("edtFind");
     edtFind->SetParent(pnlFind);
-    edtFind->SetBounds(40, 4, 160, 22);
+    edtFind->SetBounds(40, 4, 150, 22);
     edtFind->SetTabOrder(0);
     btnFindNext->SetName("btnFindNext");
     btnFindNext->SetParent(pnlFind);
-    btnFindNext->SetBounds(206, 3, 72, 24);
+    btnFindNext->SetBounds(196, 3, 72, 24);
     btnFindNext->SetCaption("次を検索");
     btnFindNext->SetTabOrder(1);
     btnFindPrevious->SetName("btnFindPrevious");
     btnFindPrevious->SetParent(pnlFind);
-    btnFindPrevious->SetBounds(282, 3, 72, 24);
+    btnFindPrevious->SetBounds(272, 3, 72, 24);
     btnFindPrevious->SetCaption("前を検索");
     btnFindPrevious->SetTabOrder(2);
     chkFindCase->SetName("chkFindCase");
     chkFindCase->SetParent(pnlFind);
-    chkFindCase->SetBounds(362, 6, 168, 18);
-    chkFindCase->SetCaption("大文字と小文字を区別する(&C)");
+    chkFindCase->SetBounds(352, 6, 180, 18);
+    chkFindCase->SetCaption("大文字と小文字を区別(&C)");
     chkFindCase->SetTabOrder(3);
     lblFindStatus->SetName("lblFindStatus");
     lblFindStatus->SetParent(pnlFind);
-    lblFindStatus->SetBounds(534, 8, 94, 16);
+    lblFindStatus->SetBounds(536, 8, 92, 16);
     lblFindStatus->SetAnchors(akLeft | akTop | akRight);
     btnFindClose->SetName("btnFindClose");
     btnFindClose->SetParent(pnlFind);
@@ -738,15 +738,15 @@ void TfrmMain::FindInView(bool forward) {
         at = forward ? FindTextForward(text, pattern, 0, matchCase)
                      : FindTextBackward(text, pattern, text.size(), matchCase);
     if (at == AnsiString::npos) {
-        lblFindStatus->SetCaption("「" + AnsiToUtf8(pattern) + "」は見つかりません");
+        lblFindStatus->SetCaption("見つかりません");
         return;
     }
     MemoConsole->SetSelStart(static_cast<int>(at));
     MemoConsole->SetSelLength(static_cast<int>(pattern.size()));
     MemoConsole->ScrollCaretIntoView();
     lblFindStatus->SetCaption(!wrapped  ? ""
-                              : forward ? "末尾の次は先頭から探しました"
-                                        : "先頭の次は末尾から探しました");
+                              : forward ? "先頭から続けました"
+                                        : "末尾から続けました");
 }
 
 // ---- Recalling the history ----

@@ -51,9 +51,9 @@ TEST_F(AppTest, TheFindBarSelectsMatchesForwardAndBackAndGoesRoundTheEnd) {
         {"F3: the next", [] { user::PressKey(VK_F3); }, 1, ""},
         {"Shift+Enter: the one before", [] { user::PressKey(VK_RETURN, ssShift); }, 0, ""},
         {"Shift+F3 before the first: round to the last", [] { user::PressKey(VK_F3, ssShift); }, 2,
-         "先頭の次は末尾から探しました"},
+         "末尾から続けました"},
         {"F3 past the last: round to the first", [] { user::PressKey(VK_F3); }, 0,
-         "末尾の次は先頭から探しました"},
+         "先頭から続けました"},
         // (A click gives the button the focus: the keys above go to the text box.)
         {"the button: the next", [] { user::ClickButton(frmMain->btnFindNext); }, 1, ""},
         {"the other button: the one before", [] { user::ClickButton(frmMain->btnFindPrevious); }, 0,
@@ -93,7 +93,7 @@ TEST_F(AppTest, LetterCaseCountsOnlyWhenAskedAndNotFoundIsSaidInTheBar) {
     frmMain->edtFind->SetText("quellunx");
     const TSelection before = Selected();
     user::PressKey(VK_F3);
-    EXPECT_EQ(user::LabelText(frmMain->lblFindStatus), SystemText("「quellunx」は見つかりません"));
+    EXPECT_EQ(user::LabelText(frmMain->lblFindStatus), SystemText("見つかりません"));
     EXPECT_EQ(Selected(), before);
     EXPECT_TRUE(Boxes().empty());
 }
