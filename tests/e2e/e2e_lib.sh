@@ -33,6 +33,21 @@ screen_still() {
   [[ "$first" == "$second" ]]
 }
 
+# Japanese captions and output need a Japanese face; without one they would be drawn as empty
+# boxes.
+require_japanese_font() {
+  fc-list ':lang=ja' family | grep 'IPA' >/dev/null ||
+    fail "no Japanese font (fonts-ipafont-gothic) installed"
+}
+
+# Makes the fresh folder $work/start the current one, the program's start folder; its real path
+# is $start_dir.
+enter_start_folder() {
+  mkdir -p "$work/start"
+  cd "$work/start"
+  start_dir="$(pwd -P)"
+}
+
 # A display of our own; -displayfd tells which number the server took. Openbox manages it with
 # its default configuration (Alt+F4 closes, a double click on the title bar maximizes).
 start_x_server() {

@@ -6,13 +6,12 @@
 exe="$1"            # the built quellun
 shots="$2"          # folder that keeps the screenshot
 source "$(dirname "${BASH_SOURCE[0]}")/e2e_lib.sh"
-mkdir -p "$shots" "$work/start" "$work/out"
+mkdir -p "$shots" "$work/out"
 
-fc-list ':lang=ja' family | grep 'IPA' >/dev/null || fail "no Japanese font (fonts-ipafont-gothic) installed"
-
+require_japanese_font
 start_x_server
-cd "$work/start"
-start_dir="$(pwd -P)"
+enter_start_folder
+# Japanese output to search, with a word to find in it.
 printf '日本語の出力を検索します\n二行目: Quellun で見つける\n三行目: 検索バーの下の表示\n' >ja.txt
 start_program "$exe"
 

@@ -6,14 +6,12 @@
 exe="$1"            # the built quellun
 shots="$2"          # folder that keeps the screenshot
 source "$(dirname "${BASH_SOURCE[0]}")/e2e_lib.sh"
-mkdir -p "$shots" "$work/start" "$work/out"
+mkdir -p "$shots" "$work/out"
 
-# The Japanese captions need a Japanese face; without one they would be drawn as empty boxes.
-fc-list ':lang=ja' family | grep 'IPA' >/dev/null || fail "no Japanese font (fonts-ipafont-gothic) installed"
+require_japanese_font
 
 start_x_server
-cd "$work/start"
-start_dir="$(pwd -P)"
+enter_start_folder
 start_program "$exe"
 
 # A failing line first: its error box is closed with Enter, and the focus is back in the command
