@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # End to end in a real X server: `sleep 100` run from the window and stopped with Esc (the sleep
-# is gone, the caption says no run goes on, the prompt is back), then Japanese output searched
+# is gone, the caption says no run goes on, the prompt is back), again with Ctrl+Break (which X
+# gives as its own keysym), then Japanese output searched
 # in the find bar (Ctrl+F), with a screenshot of the bar over it. The view is saved at the end
 # and compared.
 exe="$1"            # the built quellun
@@ -43,6 +44,14 @@ xdotool key Escape
 wait_for 10 no_sleep || fail "Esc did not end sleep 100 (pid $sleep_pid)"
 wait_for 10 found "^$start_dir - Quellun\$" || fail "the caption still says that a command runs"
 
+# Ctrl+Pause is Break.
+xdotool type --delay 20 'sleep 100'
+xdotool key Return
+wait_for 20 has_sleep || fail "sleep 100 did not start again"
+xdotool key ctrl+Pause
+wait_for 10 no_sleep || fail "Ctrl+Break did not end sleep 100"
+wait_for 10 found "^$start_dir - Quellun\$" || fail "the caption still says that a command runs"
+
 xdotool type --delay 20 'cat ja.txt'
 xdotool key Return
 wait_for 10 found "^$start_dir - Quellun\$" || fail "cat did not run"
@@ -64,11 +73,11 @@ exit_program
 
 # The stopped line with its empty blocks and the prompt back, then the Japanese output.
 {
-  printf '%s>\nsleep 100\n\n\n%s>\ncat ja.txt\n' "$start_dir" "$start_dir"
+  printf '%s>\nsleep 100\n\n\n%s>\nsleep 100\n\n\n%s>\ncat ja.txt\n' "$start_dir" "$start_dir" "$start_dir"
   cat ja.txt
   printf '\n\n%s>\n' "$start_dir"
 } >"$work/expected_view"
 cmp "$work/expected_view" "$work/out/view.txt" || { cat "$work/out/view.txt" >&2; fail "saved view differs"; }
-grep -qx 'sleep 100' "$work/app/cmdList.ini" || fail "the stopped line is not in the history"
+[[ "$(grep -cx 'sleep 100' "$work/app/cmdList.ini")" == 2 ]] || fail "the stopped lines are not in the history"
 
-echo "e2e: sleep 100 stopped with Esc, the prompt back; find bar over Japanese output in $shots"
+echo "e2e: sleep 100 stopped with Esc and with Ctrl+Break, the prompt back; find bar over Japanese output in $shots"

@@ -34,6 +34,10 @@ TWinControl *ControlOf(const QObject *o) {
 
 WORD VirtualKey(const QKeyEvent *e) {
     const int k = e->key();
+    // Ctrl+Pause comes from X11 and Wayland as the keysym Break, for which Qt has no key.
+    constexpr quint32 kKeysymBreak = 0xff6b;
+    if ((k == 0 || k == Qt::Key_unknown) && e->nativeVirtualKey() == kKeysymBreak)
+        return VK_CANCEL;
     if ((k >= Qt::Key_A && k <= Qt::Key_Z) || (k >= Qt::Key_0 && k <= Qt::Key_9))
         return static_cast<WORD>(k);
     if (k >= Qt::Key_F1 && k <= Qt::Key_F24)
