@@ -554,11 +554,12 @@ void TfrmMain::AddRunOutput(std::string_view text, std::uint64_t leftOut, std::u
 void TfrmMain::AddLeftOutNotice(std::uint64_t leftOut, const char *streamName) {
     if (leftOut == 0)
         return;
-    // Where the output was cut, a line says so and how much was left out.
-    AddOutput("（出力が上限 (" + std::to_string(FOutputLimitMB) + " MB、" +
-              GroupedDigits(OutputLimitBytes() / kBytesPerLine) + " 行) を超えたため、" +
-              streamName + "のここから先 " + GroupedDigits(leftOut) +
-              " バイトを省きました。上限は設定ファイルの [option] OutputLimit で変えられます）");
+    // Where the output was cut, a line says so and how much was left out, in the view's code page.
+    AddOutput(Utf8ToAnsi(
+        "（出力が上限 (" + std::to_string(FOutputLimitMB) + " MB、" +
+        GroupedDigits(OutputLimitBytes() / kBytesPerLine) + " 行) を超えたため、" + streamName +
+        "のここから先 " + GroupedDigits(leftOut) +
+        " バイトを省きました。上限は設定ファイルの [option] OutputLimit で変えられます）"));
 }
 
 std::uint64_t TfrmMain::OutputLimitBytes() const {
@@ -755,22 +756,32 @@ void TfrmMain::RecallHistory(WORD &Key, TShiftState Shift) {
     if ((Shift & (ssShift | ssCtrl | ssAlt)) || cmbCmd->DroppedDown())
         return;
     TStrings &items = cmbCmd->Items();
+    const int count = items.Count();
+    if (count == 0)
+        return;
     const AnsiString text = cmbCmd->Text();
-    const int current = cmbCmd->ItemIndex();
-    if (items.Count() == 0 || (current >= 0 && items[current] == text))
-        return; // the box's own step from its current entry
-    // A text that is an entry (the line just run) is where the box's own step starts from: the
-    // newest entry that holds it.
-    for (int i = items.Count() - 1; i >= 0; --i)
-        if (items[i] == text) {
-            cmbCmd->SetItemIndex(i);
-            return;
+    // The entry the text is: the current one when it holds the text, else the newest that does
+    // (the line just run is the newest entry).
+    int at = cmbCmd->ItemIndex();
+    if (at < 0 || at >= count || items[at] != text)
+        for (at = count - 1; at >= 0 && items[at] != text; --at) {
         }
-    // Any other text, or none: Up brings back the newest entry, as a shell's history does.
-    if (Key == VK_UP) {
-        cmbCmd->SetItemIndex(items.Count() - 1);
-        Key = 0;
+    if (at < 0) {
+        // Any other text, or none: Up brings back the newest entry, as a shell's history does;
+        // Down is the box's own.
+        if (Key == VK_UP) {
+            cmbCmd->SetItemIndex(count - 1);
+            Key = 0;
+        }
+        return;
     }
+    // On an entry, the box's own step to the one before or after it, the first and the last
+    // staying where they are. It is taken here, where both builds do it alike: the system's
+    // box steps from its list's own idea of the current entry, and Qt's does not step at all
+    // without a current entry.
+    const int next = Key == VK_UP ? std::max(at - 1, 0) : std::min(at + 1, count - 1);
+    cmbCmd->SetItemIndex(next);
+    Key = 0;
 }
 
 // ---- Command box ----

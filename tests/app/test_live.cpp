@@ -19,10 +19,11 @@ bool ViewHolds(const std::string &text) {
     return frmMain->MemoConsole->Text().find(text) != std::string::npos;
 }
 
+// In the system's code page, as the view shows it.
 std::string Notice(const char *stream, const std::string &bytes) {
-    return std::string("（出力が上限 (1 MB、16,384 行) を超えたため、") + stream + "のここから先 " +
-           bytes +
-           " バイトを省きました。上限は設定ファイルの [option] OutputLimit で変えられます）";
+    return SystemText(
+        std::string("（出力が上限 (1 MB、16,384 行) を超えたため、") + stream + "のここから先 " +
+        bytes + " バイトを省きました。上限は設定ファイルの [option] OutputLimit で変えられます）");
 }
 
 } // namespace
