@@ -1,5 +1,6 @@
 // The main window: the command box with its history, the Run button and the output view, the
-// built-in commands, the settings file and the command lists, start-up and close.
+// built-in commands, the settings file and the command lists, start-up and close; stopping a run,
+// the view following one live, and the find bar.
 #pragma once
 
 #include "app/AppPlatform.h"
