@@ -178,6 +178,19 @@ void TWinControl::DestroyHandle() {
     NativeDestroy();
 }
 
+void TWinControl::AttachNative() {
+    NativeBind();
+    if (!dynamic_cast<TForm *>(this))
+        NativeSetParent();
+    NativeApplyFont();
+    // The children's windows live inside this one.
+    for (TControl *c : std::vector<TControl *>(FControls))
+        if (auto *child = dynamic_cast<TWinControl *>(c))
+            child->Handle();
+    NativeTabOrderChanged();
+    RestoreNativeState();
+}
+
 bool TWinControl::DeliverKeyDown(WORD &Key, TShiftState Shift) {
     TMessage m{CN_KEYDOWN, Key, static_cast<LPARAM>(Shift), 0};
     if (WindowProc)

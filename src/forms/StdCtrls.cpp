@@ -13,6 +13,16 @@ TMemo::TMemo(TComponent *AOwner) : TWinControl(AOwner) {}
 
 TMemo::~TMemo() = default;
 
+void TMemo::SetWordWrap(bool value) {
+    FWordWrap = value;
+    NativeApplyOptions();
+}
+
+void TMemo::SetScrollBars(TScrollStyle value) {
+    FScrollBars = value;
+    NativeApplyOptions();
+}
+
 void TMemo::SaveNativeState() {
     FSaved = TSaved{Text(), SelStart(), SelLength()};
 }

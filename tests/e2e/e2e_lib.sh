@@ -12,7 +12,16 @@ cleanup() {
 }
 trap cleanup EXIT
 
-fail() { echo "FAIL: $*" >&2; [[ -f "$work/app.log" ]] && cat "$work/app.log" >&2; exit 1; }
+# Where a failing script leaves a picture of the screen (set by a script that keeps screenshots).
+failure_shot=""
+fail() {
+  echo "FAIL: $*" >&2
+  [[ -f "$work/app.log" ]] && cat "$work/app.log" >&2
+  if [[ -n "$failure_shot" && -n "${DISPLAY:-}" ]]; then
+    import -window root "$failure_shot" 2>/dev/null && echo "the screen at the failure: $failure_shot" >&2
+  fi
+  exit 1
+}
 
 # Waits up to $1 seconds for the command in the remaining arguments to succeed.
 wait_for() {
@@ -75,6 +84,14 @@ geometry_of() {
 # The first visible window whose name matches; empty (and no failure) when there is none.
 window_by_name() { { xdotool search --onlyvisible --name "$1" 2>/dev/null || true; } | head -n1; }
 found() { [[ -n "$(window_by_name "$1")" ]]; }
+
+# A click into the command box of the window whose name matches $1 (the box lies near the top
+# of the window, across most of its width): the keyboard goes there, as a user's click gives it.
+click_command_box() {
+  local x y _
+  read -r x y _ _ < <(geometry_of "$(window_by_name "$1")")
+  xdotool mousemove --sync $((x + 200)) $((y + 30)) click 1
+}
 
 # Gives the keyboard to the window whose name matches $1.
 activate() {

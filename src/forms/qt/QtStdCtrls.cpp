@@ -68,16 +68,6 @@ void TMemo::NativeApplyOptions() {
     w->setVerticalScrollBarPolicy(v ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
 }
 
-void TMemo::SetWordWrap(bool value) {
-    FWordWrap = value;
-    NativeApplyOptions();
-}
-
-void TMemo::SetScrollBars(TScrollStyle value) {
-    FScrollBars = value;
-    NativeApplyOptions();
-}
-
 AnsiString TMemo::Text() const {
     return FromQ(PlainText(EditOf(this)));
 }

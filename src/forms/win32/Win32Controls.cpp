@@ -269,19 +269,10 @@ void TWinControl::CreateHandle() {
     AttachNative();
 }
 
-void TWinControl::AttachNative() {
+void TWinControl::NativeBind() {
     Bind(FNative->hwnd, this);
     if (FNative->keyTarget && FNative->keyTarget != FNative->hwnd)
         Bind(FNative->keyTarget, this);
-    if (!dynamic_cast<TForm *>(this))
-        NativeSetParent();
-    NativeApplyFont();
-    // The children's windows live inside this one.
-    for (TControl *c : std::vector<TControl *>(FControls))
-        if (auto *child = dynamic_cast<TWinControl *>(c))
-            child->Handle();
-    NativeTabOrderChanged();
-    RestoreNativeState();
 }
 
 void TWinControl::NativeDestroy() {
@@ -320,8 +311,12 @@ void TWinControl::NativeSetParent() {
 }
 
 void TWinControl::NativeSetBounds() {
-    if (!HandleAllocated() || dynamic_cast<TForm *>(this))
+    if (!HandleAllocated())
         return;
+    if (auto *form = dynamic_cast<TForm *>(this)) {
+        form->NativePlaceWindow();
+        return;
+    }
     int height = FHeight;
     // A drop-down combo box's window reaches down over its list: the height it is given is the
     // field's and the list's together, the list showing DropDownCount entries.

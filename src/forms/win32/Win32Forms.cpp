@@ -249,14 +249,9 @@ int TForm::Height() const {
     return FHeight;
 }
 
-void TForm::SetBounds(int left, int top, int width, int height) {
-    FLeft = left;
-    FTop = top;
-    FWidth = std::max(width, 0);
-    FHeight = std::max(height, 0);
+void TForm::NativePlaceWindow() {
     if (const HWND hwnd = FormWindow(this))
         ::SetWindowPos(hwnd, nullptr, FLeft, FTop, FWidth, FHeight, SWP_NOZORDER | SWP_NOACTIVATE);
-    AlignControls();
 }
 
 int TForm::ClientWidth() const {
@@ -427,8 +422,8 @@ void TApplication::WaitForHandles(const std::vector<std::intptr_t> &handles, int
     const ULONGLONG deadline = ::GetTickCount64() + static_cast<ULONGLONG>(std::max(timeoutMs, 0));
     for (;;) {
         const ULONGLONG now = ::GetTickCount64();
-        const DWORD left = timeoutMs < 0 ? INFINITE
-                                         : static_cast<DWORD>(now < deadline ? deadline - now : 0);
+        const DWORD left =
+            timeoutMs < 0 ? INFINITE : static_cast<DWORD>(now < deadline ? deadline - now : 0);
         const DWORD result =
             ::MsgWaitForMultipleObjects(count, objects.data(), FALSE, left, QS_ALLINPUT);
         if (result != WAIT_OBJECT_0 + count)

@@ -119,16 +119,6 @@ void TMemo::NativeApplyOptions() {
         SetFocus();
 }
 
-void TMemo::SetWordWrap(bool value) {
-    FWordWrap = value;
-    NativeApplyOptions();
-}
-
-void TMemo::SetScrollBars(TScrollStyle value) {
-    FScrollBars = value;
-    NativeApplyOptions();
-}
-
 AnsiString TMemo::Text() const {
     return AnsiFromWide(WindowText(WindowOf(this)));
 }
