@@ -149,12 +149,55 @@ void TMemo::Clear() {
     SetText("");
 }
 
-void TMemo::AppendText(const AnsiString &text) {
-    const HWND edit = WindowOf(this);
+namespace {
+
+void AppendToEdit(HWND edit, const wchar_t *text) {
     const int end = ::GetWindowTextLengthW(edit);
     ::SendMessageW(edit, EM_SETSEL, end, end);
-    ::SendMessageW(edit, EM_REPLACESEL, FALSE,
-                   reinterpret_cast<LPARAM>(WideFromAnsi(text).c_str()));
+    ::SendMessageW(edit, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(text));
+}
+
+// Lets the window repaint and run its timers and posted work, without the user's input, which
+// waits in the queue.
+void HandleAllButInput() {
+    MSG msg;
+    // Bounded: a window that never validates what it paints would be handed WM_PAINT for ever.
+    for (int handled = 0;
+         handled < 1000 &&
+         ::PeekMessageW(&msg, nullptr, 0, 0,
+                        PM_REMOVE | PM_QS_PAINT | PM_QS_POSTMESSAGE | PM_QS_SENDMESSAGE);
+         ++handled) {
+        if (msg.message == WM_QUIT) {
+            // For the loop that waits for it.
+            ::PostQuitMessage(static_cast<int>(msg.wParam));
+            return;
+        }
+        PumpOne(msg);
+    }
+}
+
+} // namespace
+
+void TMemo::AppendText(const AnsiString &text) {
+    const std::wstring wide = WideFromAnsi(text);
+    // The control takes a large block slowly (seconds for some megabytes), so such a block goes
+    // in by slices of whole lines, and between slices the window repaints and answers the system;
+    // the user's input waits until the block is in, so no handler of the user's runs in the
+    // middle of it. The window is asked for anew after each slice: what ran in between may have
+    // made a new one (word wrap switched).
+    std::size_t slice = 128 * 1024;
+    std::size_t from = 0;
+    // Each slice twice the last: the control spends time on the whole text at every slice.
+    for (; wide.size() - from > slice; slice *= 2) {
+        const std::size_t lineEnd = wide.find(L'\n', from + slice);
+        if (lineEnd == std::wstring::npos)
+            break;
+        AppendToEdit(WindowOf(this), wide.substr(from, lineEnd + 1 - from).c_str());
+        from = lineEnd + 1;
+        HandleAllButInput();
+    }
+    const HWND edit = WindowOf(this);
+    AppendToEdit(edit, wide.c_str() + from);
     ::SendMessageW(edit, EM_SCROLLCARET, 0, 0);
 }
 
