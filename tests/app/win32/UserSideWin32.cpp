@@ -216,8 +216,12 @@ std::pair<HMENU, int> BarMenuOf(TMenuItem *menu) {
 }
 
 HWND FormOfMenu(TMenuItem *menu) {
-    auto *main = dynamic_cast<TMainMenu *>(menu->Owner());
-    if (!main || !main->Form())
+    // The entries belong to the form that made them; the main menu owns the root entry alone.
+    TMenuItem *root = menu;
+    while (root->Parent())
+        root = root->Parent();
+    auto *main = dynamic_cast<TMainMenu *>(root->Owner());
+    if (!main || main->Items() != root || !main->Form())
         throw std::logic_error("the menu is not on a form: " + menu->Caption());
     return WindowOf(main->Form());
 }
@@ -350,7 +354,12 @@ void ChooseFromDropDown(TComboBox *box, int index) {
             throw std::runtime_error("the drop-down list's highlight does not reach the entry");
         PressKey(::SendMessageW(combo, CB_GETCURSEL, 0, 0) < index ? VK_DOWN : VK_UP);
     }
-    PressKey(VK_RETURN);
+    // Enter would reach the box itself, whose key-down handler runs the line (the list leaves the
+    // keyboard with the edit field); F4 closes the list, keeping the entry its highlight put
+    // into the text.
+    PressKey(VK_F4);
+    if (box->DroppedDown())
+        throw std::runtime_error("the drop-down list did not close");
 }
 
 // Message boxes
