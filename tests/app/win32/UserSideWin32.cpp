@@ -435,15 +435,29 @@ struct TSaveDialogAnswer::TImpl {
     UINT_PTR timer = 0;
     bool seen = false;
     AnsiString folderShown;
+    // The dialog answered, and when: one that is still there a while later did not take the
+    // name (it asks again or refused it), and is cancelled so that the test goes on to fail
+    // instead of waiting for ever.
+    HWND answered = nullptr;
+    ULONGLONG answeredAt = 0;
 
     void Look() {
-        if (seen)
+        if (seen) {
+            if (answered && ::IsWindow(answered) && ::IsWindowVisible(answered) &&
+                ::GetTickCount64() - answeredAt > 5000) {
+                ADD_FAILURE() << "the save dialog did not take the name " << fileName;
+                ClickDialogButton(::GetDlgItem(answered, IDCANCEL));
+                answered = nullptr;
+            }
             return;
+        }
         for (HWND dialog : Dialogs()) {
             const HWND field = FileNameField(dialog);
             if (!field)
                 continue;
             seen = true;
+            answered = dialog;
+            answeredAt = ::GetTickCount64();
             wchar_t folder[MAX_PATH * 4] = {};
             if (::SendMessageW(dialog, CDM_GETFOLDERPATH, MAX_PATH * 4,
                                reinterpret_cast<LPARAM>(folder)) > 0)
