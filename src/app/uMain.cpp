@@ -478,11 +478,13 @@ void TfrmMain::AddRunOutput(std::string_view text, std::uint64_t leftOut, std::u
     leftOut += text.size() - kept;
     if (leftOut == 0)
         return;
-    // Where the output was cut, a line says so and how much was left out.
-    AddOutput("（出力が上限 (" + std::to_string(FOutputLimitMB) + " MB、" +
-              GroupedDigits(OutputLimitBytes() / kBytesPerLine) + " 行) を超えたため、" +
-              streamName + "のここから先 " + GroupedDigits(leftOut) +
-              " バイトを省きました。上限は設定ファイルの [option] OutputLimit で変えられます）");
+    // Where the output was cut, a line says so and how much was left out, in the view's own
+    // code page.
+    AddOutput(Utf8ToAnsi(
+        "（出力が上限 (" + std::to_string(FOutputLimitMB) + " MB、" +
+        GroupedDigits(OutputLimitBytes() / kBytesPerLine) + " 行) を超えたため、" + streamName +
+        "のここから先 " + GroupedDigits(leftOut) +
+        " バイトを省きました。上限は設定ファイルの [option] OutputLimit で変えられます）"));
 }
 
 std::uint64_t TfrmMain::OutputLimitBytes() const {

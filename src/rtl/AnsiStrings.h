@@ -51,6 +51,11 @@ const AnsiString &LineBreak();
 // converted on Windows. Messages are UTF-8 on both builds (see Exception).
 AnsiString AnsiToUtf8(const AnsiString &text);
 
+// A message or fixed text (UTF-8) as text of the system's code page, for the places that hold
+// the user's text (the view, a caption): unchanged on Linux; converted on Windows, a character
+// the code page has no bytes for becoming "?".
+AnsiString Utf8ToAnsi(const AnsiString &text);
+
 // The part of `path` up to and including its last path delimiter; empty when there is none.
 AnsiString ExtractFilePath(const AnsiString &path, const AnsiString &delimiters = PathDelimiters(),
                            TCodePageKind kind = SystemCodePageKind());

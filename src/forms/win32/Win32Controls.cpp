@@ -142,9 +142,14 @@ LRESULT CALLBACK ControlProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
         if (lp) {
             // A notification from a child control's window, for that control.
             TWinControl *child = ControlOf(reinterpret_cast<HWND>(lp));
-            if (child && child != ctl && child->HandleAllocated() && child->Native()->commandHook)
-                child->Native()->commandHook(HIWORD(wp));
-            return 0;
+            if (child && child != ctl) {
+                if (child->HandleAllocated() && child->Native()->commandHook)
+                    child->Native()->commandHook(HIWORD(wp));
+                return 0;
+            }
+            // Otherwise a part of this control speaking to it (a combo box's list and edit
+            // field), which the control's own procedure needs: the list's change of selection
+            // is what puts the chosen entry into the edit field.
         }
         break;
     case WM_SIZE:

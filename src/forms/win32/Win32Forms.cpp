@@ -396,14 +396,15 @@ void TApplication::ProcessMessages() {
 }
 
 void TApplication::ProcessMessagesExceptInput() {
+    // Painting, timers, posted work and what other threads send; the keyboard and the mouse
+    // wait in the queue. Bounded: a window that never validated what it paints would be handed
+    // WM_PAINT for ever.
     MSG msg;
-    // Everything but the keyboard and the mouse: painting, timers, the system's questions, what
-    // other threads send.
-    const auto take = [&](UINT first, UINT last) {
-        return ::PeekMessageW(&msg, nullptr, first, last, PM_REMOVE);
-    };
-    while (take(0, WM_KEYFIRST - 1) || take(WM_KEYLAST + 1, WM_MOUSEFIRST - 1) ||
-           take(WM_MOUSELAST + 1, 0xFFFFFFFF)) {
+    for (int handled = 0;
+         handled < 1000 &&
+         ::PeekMessageW(&msg, nullptr, 0, 0,
+                        PM_REMOVE | PM_QS_PAINT | PM_QS_POSTMESSAGE | PM_QS_SENDMESSAGE);
+         ++handled) {
         if (msg.message == WM_QUIT) {
             FTerminated = true;
             break;

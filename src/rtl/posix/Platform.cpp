@@ -27,6 +27,10 @@ AnsiString AnsiToUtf8(const AnsiString &text) {
     return text;
 }
 
+AnsiString Utf8ToAnsi(const AnsiString &text) {
+    return text;
+}
+
 double ThreadCpuSeconds() {
     timespec t{};
     ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);

@@ -61,3 +61,18 @@ double ThreadCpuSeconds() {
     // FILETIME counts 100 ns steps.
     return static_cast<double>(ticks(kernel) + ticks(user)) / 1e7;
 }
+
+AnsiString Utf8ToAnsi(const AnsiString &text) {
+    if (text.empty() || ::GetACP() == CP_UTF8)
+        return text;
+    const int size = static_cast<int>(text.size());
+    const int wideLength = ::MultiByteToWideChar(CP_UTF8, 0, text.data(), size, nullptr, 0);
+    std::wstring wide(static_cast<std::size_t>(wideLength), L'\0');
+    ::MultiByteToWideChar(CP_UTF8, 0, text.data(), size, wide.data(), wideLength);
+    const int length =
+        ::WideCharToMultiByte(CP_ACP, 0, wide.data(), wideLength, nullptr, 0, nullptr, nullptr);
+    AnsiString ansi(static_cast<std::size_t>(length), '\0');
+    ::WideCharToMultiByte(CP_ACP, 0, wide.data(), wideLength, ansi.data(), length, nullptr,
+                          nullptr);
+    return ansi;
+}
