@@ -68,8 +68,20 @@ AnsiString FirstProgramArgument() {
     return {};
 }
 
+// The settings file's own name: the executable's, with the extension ".ini".
+static AnsiString SettingsName() {
+    return ExtractFileName(ChangeFileExt(ExeFileName(), ".ini"));
+}
+
+AnsiString SettingsFolder() {
+    // Chosen once, so that the start reads and the close writes the same files.
+    static const AnsiString folder =
+        ChooseSettingsFolder(ExeFolder(), SettingsName(), UserSettingsFolder(kProductName));
+    return folder;
+}
+
 AnsiString SettingsFileName() {
-    return ChangeFileExt(ExeFileName(), ".ini");
+    return SettingsFolder() + SettingsName();
 }
 
 TfrmMain::TfrmMain(TComponent *AOwner) : TForm(AOwner) {
@@ -450,16 +462,16 @@ void TfrmMain::SaveSettings() {
 
 // ---- Command lists ----
 
-void TfrmMain::LoadListBesideExe(const AnsiString &fileName, TStrings &list) {
-    const AnsiString path = ExeFolder() + fileName;
+void TfrmMain::LoadListFile(const AnsiString &fileName, TStrings &list) {
+    const AnsiString path = SettingsFolder() + fileName;
     if (FileExists(path))
         list.LoadFromFile(path);
 }
 
-void TfrmMain::SaveListBesideExe(const AnsiString &fileName, const TStrings &list) {
+void TfrmMain::SaveListFile(const AnsiString &fileName, const TStrings &list) {
     // Commands can hold secrets: a new list is its owner's alone, as the shells keep their
     // histories. An existing one keeps whatever permissions it was given.
-    list.SaveToFile(ExeFolder() + fileName, nfPrivate);
+    list.SaveToFile(SettingsFolder() + fileName, nfPrivate);
 }
 
 // ---- Start-up and shut-down ----
@@ -468,10 +480,10 @@ void TfrmMain::FormCreate(TObject *) {
     SaveDialog1->SetInitialDir(ExeFolder());
     LoadSettings();
     if (mnuSettingDefaultLoad->Checked())
-        LoadListBesideExe("default.ini", cmbCmd->Items());
+        LoadListFile("default.ini", cmbCmd->Items());
     if (mnuSettingAddLoad->Checked()) {
         TStringList entered;
-        LoadListBesideExe("cmdList.ini", entered);
+        LoadListFile("cmdList.ini", entered);
         TStrings &history = cmbCmd->Items();
         // An entry is skipped when the history, as it grows, already holds it with letters
         // compared without regard to case. A set of the lowered items answers that at once,
@@ -502,7 +514,7 @@ void TfrmMain::FormShow(TObject *) {
 void TfrmMain::FormCloseQuery(TObject *, bool &) {
     SaveSettings();
     if (mnuSettingCmdSave->Checked())
-        SaveListBesideExe("cmdList.ini", HistoryToSave());
+        SaveListFile("cmdList.ini", HistoryToSave());
 }
 
 TStringList TfrmMain::HistoryToSave() const {

@@ -73,8 +73,9 @@ private:
     void AddOutput(const AnsiString &text);
     void LoadSettings();
     void SaveSettings();
-    void LoadListBesideExe(const AnsiString &fileName, TStrings &list);
-    void SaveListBesideExe(const AnsiString &fileName, const TStrings &list);
+    // The command lists, in the folder of the settings file.
+    void LoadListFile(const AnsiString &fileName, TStrings &list);
+    void SaveListFile(const AnsiString &fileName, const TStrings &list);
     // The scroll bars follow word wrap: vertical only while wrapping, both otherwise.
     void ApplyScrollBarRule();
     // The history as it is saved at close: the box's items, then the commands still running.
@@ -97,5 +98,8 @@ void SetProgramArguments(std::vector<AnsiString> args);
 // The first non-empty program argument, or empty when there is none.
 AnsiString FirstProgramArgument();
 
-// The settings file: the executable's path with the extension ".ini".
+// The folder of the settings file and the command lists: beside the executable, or the user's
+// own folder when an installed program cannot write beside itself (ChooseSettingsFolder).
+AnsiString SettingsFolder();
+// The settings file: the executable's name with the extension ".ini", in SettingsFolder().
 AnsiString SettingsFileName();

@@ -91,3 +91,21 @@ bool DirectoryExists(const AnsiString &path) {
     const DWORD attributes = Attributes(path);
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
+
+bool CreateDir(const AnsiString &path) {
+    return ::CreateDirectoryA(path.c_str(), nullptr) != 0;
+}
+
+AnsiString UserSettingsFolder(const AnsiString &programName) {
+    // The roaming application data of the user's profile, as the system sets %APPDATA% at
+    // log-on. Systems without profiles (the 9x family) set none, and the settings stay beside
+    // the program there.
+    AnsiString folder;
+    if (!GrowingCall([](char *b, DWORD n) { return ::GetEnvironmentVariableA("APPDATA", b, n); },
+                     folder) ||
+        folder.empty())
+        return {};
+    if (ExtractFilePath(folder).size() != folder.size())
+        folder += '\\';
+    return folder + programName + "\\";
+}
