@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <string>
 #include <vector>
 
 namespace {
@@ -99,12 +100,26 @@ bool CreateDir(const AnsiString &path) {
 AnsiString UserSettingsFolder(const AnsiString &programName) {
     // The roaming application data of the user's profile, as the system sets %APPDATA% at
     // log-on. Systems without profiles (the 9x family) set none, and the settings stay beside
-    // the program there.
-    AnsiString folder;
-    if (!GrowingCall([](char *b, DWORD n) { return ::GetEnvironmentVariableA("APPDATA", b, n); },
-                     folder) ||
-        folder.empty())
-        return {};
+    // the program there. The value is read in UTF-16 and converted: the ANSI call's length
+    // counts characters, not bytes, on some systems (wine), which cuts a double-byte name short.
+    std::wstring wide(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD n =
+            ::GetEnvironmentVariableW(L"APPDATA", wide.data(), static_cast<DWORD>(wide.size()));
+        if (n == 0)
+            return {};
+        if (n < wide.size()) {
+            wide.resize(n);
+            break;
+        }
+        wide.resize(n);
+    }
+    const int wideLength = static_cast<int>(wide.size());
+    const int length =
+        ::WideCharToMultiByte(CP_ACP, 0, wide.data(), wideLength, nullptr, 0, nullptr, nullptr);
+    AnsiString folder(static_cast<std::size_t>(length), '\0');
+    ::WideCharToMultiByte(CP_ACP, 0, wide.data(), wideLength, folder.data(), length, nullptr,
+                          nullptr);
     if (ExtractFilePath(folder).size() != folder.size())
         folder += '\\';
     return folder + programName + "\\";
