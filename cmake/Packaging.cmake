@@ -1,5 +1,6 @@
 # The packages users install, made by CPack from the install rules (scripts/package): on Linux a
-# Debian package whose library dependencies dpkg-shlibdeps finds.
+# Debian package whose library dependencies dpkg-shlibdeps finds, on Windows a zip of the static
+# quellun.exe and its readme, named after the system's word size (win64, win32).
 set(CPACK_PACKAGE_NAME quellun)
 set(CPACK_PACKAGE_VENDOR "Quellun developers")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
@@ -10,7 +11,11 @@ set(CPACK_STRIP_FILES ON)
 set(QUELLUN_MAINTAINER "Quellun developers <maintainers@users.noreply.c-seed-127e1464.example>"
     CACHE STRING "Who answers for the packages")
 
-if(NOT WIN32)
+if(WIN32)
+  set(CPACK_GENERATOR ZIP)
+  if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+    set(CPACK_PACKAGE_FILE_NAME quellun-${PROJECT_VERSION}-win64)
+  else()
     set(CPACK_PACKAGE_FILE_NAME quellun-${PROJECT_VERSION}-win32)
   endif()
   # The zip unpacks into one folder of that name.

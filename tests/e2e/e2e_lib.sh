@@ -128,13 +128,18 @@ more_windows_than() { (($(program_windows) > $1)); }
 no_more_windows_than() { (($(program_windows) <= $1)); }
 
 # Chooses a menu item with the keyboard, as a user does: Alt and the menu's letter ($1), then
-# the item's letter ($2), each once the menu has opened or closed again.
+# the item's letter ($2), each once the menu has opened or closed again. A window that has just
+# appeared under wine may let the first Alt go by; the menu is asked for again then, never while
+# it is open.
 choose_menu_item() {
   activate " - Quellun\$|^Quellun\$"
-  local before
+  local before tries=0
   before="$(program_windows)"
-  xdotool key "alt+$1"
-  wait_for 10 more_windows_than "$before" || fail "the menu $1 did not open"
+  until more_windows_than "$before"; do
+    ((tries++ < 4)) || fail "the menu $1 did not open"
+    xdotool key "alt+$1"
+    wait_for 3 more_windows_than "$before" || true
+  done
   xdotool key "$2"
   wait_for 10 no_more_windows_than "$before" || fail "the menu item $2 was not chosen"
 }
