@@ -8,6 +8,8 @@
 zip="$1"            # the package
 wine="$2"           # the build folder's wine.sh
 version="$3"        # the project's version
+exe="$4"            # the build's quellun.exe
+objdump="$5"        # the cross build's objdump
 source "$(dirname "${BASH_SOURCE[0]}")/../e2e/e2e_lib.sh"
 launcher=("$wine" gui)
 program_class=quellun.exe
@@ -19,6 +21,9 @@ unzip -Z1 "$zip" | sort >"$work/entries"
 diff "$work/expected_entries" "$work/entries" || fail "the zip does not hold one folder with quellun.exe and readme.txt"
 unzip -q "$zip" -d "$work/unpacked"
 folder="$work/unpacked/$name"
+[[ "$zip" -nt "$exe" ]] || fail "the zip is older than the build's quellun.exe: make the package again"
+"$objdump" -h "$folder/quellun.exe" >"$work/sections" || fail "quellun.exe is no program of this build's machine"
+! grep -q '\.debug_' "$work/sections" || fail "quellun.exe keeps its debugging information"
 
 # The readme: UTF-8 with a byte order mark and CR LF, as Notepad reads it, in both languages.
 readme="$folder/readme.txt"
