@@ -1,7 +1,7 @@
 // The Windows program as a user gets it: one file that needs nothing beside it, a window program
 // of the build's machine with its icon, its version information in Japanese and English, and a
-// manifest asking for the common controls of version 6 and for the screen's real density. Read
-// through the system's own loader and version functions.
+// manifest asking for the common controls of version 6, for the screen's real density and for
+// no file virtualization. Read through the system's own loader and version functions.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -101,7 +101,7 @@ TEST_F(ProgramFile, HasItsIconAtTheSizesWindowsShows) {
     }
 }
 
-TEST_F(ProgramFile, ManifestAsksForVersion6ControlsAndTheRealDensity) {
+TEST_F(ProgramFile, ManifestAsksForVersion6ControlsTheRealDensityAndNoVirtualization) {
     const HRSRC found = ::FindResourceW(FImage, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(24));
     ASSERT_NE(found, nullptr);
     const char *text = static_cast<const char *>(::LockResource(::LoadResource(FImage, found)));
@@ -109,6 +109,8 @@ TEST_F(ProgramFile, ManifestAsksForVersion6ControlsAndTheRealDensity) {
     EXPECT_NE(manifest.find("Microsoft.Windows.Common-Controls"), std::string::npos);
     EXPECT_NE(manifest.find("version=\"6.0.0.0\""), std::string::npos);
     EXPECT_NE(manifest.find("<dpiAware"), std::string::npos);
+    // No file virtualization: the program sees which folders it may write.
+    EXPECT_NE(manifest.find("<requestedExecutionLevel level=\"asInvoker\""), std::string::npos);
 }
 
 TEST(ProgramVersion, NamesTheProductInJapaneseAndEnglish) {
