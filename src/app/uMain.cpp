@@ -247,8 +247,20 @@ AnsiString FirstProgramArgument() {
     return {};
 }
 
+// The settings file's own name: the executable's, with the extension ".ini".
+static AnsiString SettingsName() {
+    return ExtractFileName(ChangeFileExt(ExeFileName(), ".ini"));
+}
+
+AnsiString SettingsFolder() {
+    // Chosen once, so that the start reads and the close writes the same files.
+    static const AnsiString folder =
+        ChooseSettingsFolder(ExeFolder(), SettingsName(), UserSettingsFolder(kProductName));
+    return folder;
+}
+
 AnsiString SettingsFileName() {
-    return ChangeFileExt(ExeFileName(), ".ini");
+    return SettingsFolder() + SettingsName();
 }
 
 TfrmMain::TfrmMain(TComponent *AOwner) : TForm(AOwner) {
@@ -554,7 +566,8 @@ void TfrmMain::AddRunOutput(std::string_view text, std::uint64_t leftOut, std::u
 void TfrmMain::AddLeftOutNotice(std::uint64_t leftOut, const char *streamName) {
     if (leftOut == 0)
         return;
-    // Where the output was cut, a line says so and how much was left out, in the view's code page.
+    // Where the output was cut, a line says so and how much was left out, in the view's own
+    // code page.
     AddOutput(Utf8ToAnsi(
         "（出力が上限 (" + std::to_string(FOutputLimitMB) + " MB、" +
         GroupedDigits(OutputLimitBytes() / kBytesPerLine) + " 行) を超えたため、" + streamName +
@@ -953,17 +966,17 @@ void TfrmMain::SaveSettings() {
 
 // ---- Command lists ----
 
-std::optional<std::vector<AnsiString>> TfrmMain::ReadListBesideExe(const AnsiString &fileName) {
-    const AnsiString path = ExeFolder() + fileName;
+std::optional<std::vector<AnsiString>> TfrmMain::ReadListFile(const AnsiString &fileName) {
+    const AnsiString path = SettingsFolder() + fileName;
     if (!FileExists(path))
         return std::nullopt;
     return TStrings::ParseText(ReadFileBytes(path));
 }
 
-void TfrmMain::SaveListBesideExe(const AnsiString &fileName, const TStrings &list) {
+void TfrmMain::SaveListFile(const AnsiString &fileName, const TStrings &list) {
     // Commands can hold secrets: a new list is its owner's alone, as the shells keep their
     // histories. An existing one keeps whatever permissions it was given.
-    list.SaveToFile(ExeFolder() + fileName, nfPrivate);
+    list.SaveToFile(SettingsFolder() + fileName, nfPrivate);
 }
 
 // ---- Start-up and shut-down ----
@@ -983,11 +996,11 @@ void TfrmMain::LoadHistory() {
     for (int i = 0; i < items.Count(); ++i)
         history.push_back(items[i]);
     if (mnuSettingDefaultLoad->Checked())
-        if (std::optional<std::vector<AnsiString>> basic = ReadListBesideExe("default.ini"))
+        if (std::optional<std::vector<AnsiString>> basic = ReadListFile("default.ini"))
             history = std::move(*basic);
     if (mnuSettingAddLoad->Checked()) {
         std::vector<AnsiString> entered =
-            ReadListBesideExe("cmdList.ini").value_or(std::vector<AnsiString>());
+            ReadListFile("cmdList.ini").value_or(std::vector<AnsiString>());
         // An entry is skipped when the history, as it grows, already holds it with letters
         // compared without regard to case. The set looks at the entries themselves, lowered as
         // they are hashed and compared: no lowered copy of any entry is made.
@@ -1035,7 +1048,7 @@ void TfrmMain::FormShow(TObject *) {
 void TfrmMain::FormCloseQuery(TObject *, bool &) {
     SaveSettings();
     if (mnuSettingCmdSave->Checked())
-        SaveListBesideExe("cmdList.ini", HistoryToSave());
+        SaveListFile("cmdList.ini", HistoryToSave());
 }
 
 TStringList TfrmMain::HistoryToSave() const {

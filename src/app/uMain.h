@@ -108,12 +108,13 @@ private:
     std::uint64_t OutputLimitBytes() const;
     void LoadSettings();
     void SaveSettings();
-    // The entries of a list file beside the executable; none when it is not there.
-    std::optional<std::vector<AnsiString>> ReadListBesideExe(const AnsiString &fileName);
+    // The entries of a command list in the folder of the settings file; none when it is not
+    // there.
+    std::optional<std::vector<AnsiString>> ReadListFile(const AnsiString &fileName);
     // The command box's list at start: the basic commands and the entered ones, as the menus
     // say, in one step.
     void LoadHistory();
-    void SaveListBesideExe(const AnsiString &fileName, const TStrings &list);
+    void SaveListFile(const AnsiString &fileName, const TStrings &list);
     // The scroll bars follow word wrap: vertical only while wrapping, both otherwise.
     void ApplyScrollBarRule();
     // The history as it is saved at close: the box's items, then the commands still running.
@@ -167,5 +168,8 @@ void SetProgramArguments(std::vector<AnsiString> args);
 // The first non-empty program argument, or empty when there is none.
 AnsiString FirstProgramArgument();
 
-// The settings file: the executable's path with the extension ".ini".
+// The folder of the settings file and the command lists: beside the executable, or the user's
+// own folder when an installed program cannot write beside itself (ChooseSettingsFolder).
+AnsiString SettingsFolder();
+// The settings file: the executable's name with the extension ".ini", in SettingsFolder().
 AnsiString SettingsFileName();

@@ -178,6 +178,20 @@ void TWinControl::DestroyHandle() {
     NativeDestroy();
 }
 
+void TWinControl::AttachNative() {
+    NativeBind();
+    if (!dynamic_cast<TForm *>(this))
+        NativeSetParent();
+    NativeApplyFont();
+    // The children's windows live inside this one.
+    for (TControl *c : std::vector<TControl *>(FControls))
+        if (auto *child = dynamic_cast<TWinControl *>(c))
+            child->Handle();
+    NativeTabOrderChanged();
+    NativeSetCursor();
+    RestoreNativeState();
+}
+
 bool TWinControl::DeliverKeyDown(WORD &Key, TShiftState Shift) {
     if (TForm *form = GetParentForm(this); form && form != this && form->KeyPreview()) {
         form->DoKeyDown(Key, Shift);

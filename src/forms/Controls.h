@@ -293,14 +293,16 @@ protected:
     bool FParentFont = true;
     bool FAligning = false;
     TCursor FCursor = crDefault;
-    // Backend: finishes a new native window that CreateHandle has put into FNative (places it
-    // in the parent, applies bounds, visibility and font, hooks its events, creates the child
-    // controls' windows, gives back the state kept from the previous window).
+    // Finishes a new native window that CreateHandle has put into FNative: hooks its events
+    // (NativeBind), places it in the parent, applies bounds, visibility and font, creates the
+    // child controls' windows, gives back the state kept from the previous window.
     void AttachNative();
 
 private:
     // Backend parts of the generic operations.
     static TNative *NewNative();
+    // Makes the control hear the events of its new native window.
+    void NativeBind();
     HWND NativeHandle() const;
     // Lets go of the native window and destroys it; the notices have been sent.
     void NativeDestroy();

@@ -88,7 +88,6 @@ public:
     int Top() const override;
     int Width() const override;
     int Height() const override;
-    void SetBounds(int left, int top, int width, int height) override;
     int ClientWidth() const override;
     int ClientHeight() const override;
     void SetVisible(bool value) override;
@@ -110,7 +109,10 @@ protected:
 
 private:
     friend class TFormWindow;
+    friend class TWinControl;
     void NativeSetCaption();
+    // Gives the window the form's bounds (its outer frame's, in screen coordinates).
+    void NativePlaceWindow();
     void NativeSetMenu();
     void LoadedTree(TComponent *c);
 

@@ -18,6 +18,16 @@ void TMemo::SetHideSelection(bool value) {
     NativeApplyOptions();
 }
 
+void TMemo::SetWordWrap(bool value) {
+    FWordWrap = value;
+    NativeApplyOptions();
+}
+
+void TMemo::SetScrollBars(TScrollStyle value) {
+    FScrollBars = value;
+    NativeApplyOptions();
+}
+
 void TMemo::SaveNativeState() {
     FSaved = TSaved{Text(), SelStart(), SelLength()};
 }

@@ -68,8 +68,9 @@ const AnsiString &LineBreak();
 // Text in the system's code page as UTF-8: unchanged on Linux, where the two are the same;
 // converted on Windows. Messages are UTF-8 on both builds (see Exception).
 AnsiString AnsiToUtf8(const AnsiString &text);
-// UTF-8 (a fixed text of the program) in the system's code page, for where the two meet (the
-// window's caption); a character the code page lacks becomes its default character.
+// A message or fixed text (UTF-8) as text of the system's code page, for the places that hold
+// the user's text (the view, a caption): unchanged on Linux; converted on Windows, a character
+// the code page lacks becoming its default character.
 AnsiString Utf8ToAnsi(const AnsiString &text);
 
 // The part of `path` up to and including its last path delimiter; empty when there is none.

@@ -1,5 +1,6 @@
 // The exception kinds and their fixed messages.
 #include "SysUtils.h"
+#include "FileSys.h"
 
 EInOutError::EInOutError(int code) : Exception(InOutErrorMessage(code)), ErrorCode(code) {}
 
@@ -54,6 +55,50 @@ AnsiString InOutErrorMessage(int code) {
 
 AnsiString ExeFolder() {
     return ExtractFilePath(ExeFileName());
+}
+
+bool ForceDirectories(const AnsiString &path) {
+    if (path.empty())
+        return false;
+    if (DirectoryExists(path))
+        return true;
+    // The folder's name without the delimiters after it; only the separator between folders is
+    // taken off, so that a drive ("Q:") stays a drive and is never made a folder of that name.
+    const AnsiString separator(1, PathDelim());
+    AnsiString folder = path;
+    while (folder.size() > 1 && ExtractFilePath(folder, separator).size() == folder.size())
+        folder.pop_back();
+    const AnsiString parent = ExtractFilePath(folder);
+    if (parent.size() >= folder.size())
+        return false;
+    if (!parent.empty() && !ForceDirectories(parent))
+        return false;
+    // Another process may have made it meanwhile.
+    return CreateDir(folder) || DirectoryExists(folder);
+}
+
+bool DirectoryWritable(const AnsiString &folder) {
+    // Trying is the one sure answer: permissions, access lists, a read-only medium, an immutable
+    // folder and a network share's own rules all refuse the probe as they would refuse the file.
+    FileSys::THandle handle = FileSys::NoHandle;
+    AnsiString probe;
+    if (FileSys::CreateTempBeside(folder + "probe", true, handle, probe) != 0)
+        return false;
+    FileSys::Close(handle);
+    FileSys::Remove(probe);
+    return true;
+}
+
+AnsiString ChooseSettingsFolder(const AnsiString &exeFolder, const AnsiString &settingsName,
+                                const AnsiString &userFolder) {
+    // A copy that already keeps its settings beside itself goes on doing so, even where it can
+    // no longer write them (a medium made read-only); an installed program, which cannot write
+    // into the system's folders, keeps them in the user's own folder instead of losing them.
+    if (userFolder.empty() || FileExists(exeFolder + settingsName) || DirectoryWritable(exeFolder))
+        return exeFolder;
+    // A folder that cannot be made shows up when the files are written, as any failure to save.
+    ForceDirectories(userFolder);
+    return userFolder;
 }
 
 AnsiString TrimSysErrorText(AnsiString text) {

@@ -110,3 +110,24 @@ std::vector<AnsiString> SplitCommandLine(const AnsiString &commandLine);
 bool FileExists(const AnsiString &path);
 // True when `path` names an existing folder.
 bool DirectoryExists(const AnsiString &path);
+
+// Creates the folder `path`, whose parent must exist; true when it did. On POSIX systems the new
+// folder is its owner's alone (0700): the folders the program makes hold settings and histories.
+bool CreateDir(const AnsiString &path);
+// Creates the folder `path` with every missing folder on the way; true when it exists at the end.
+bool ForceDirectories(const AnsiString &path);
+// True when this process can add a file to `folder` (a name ending with the path delimiter).
+bool DirectoryWritable(const AnsiString &folder);
+
+// The folder where the user's settings of the program `programName` belong, ending with the
+// path delimiter, whether or not it exists yet: on Linux $XDG_CONFIG_HOME (when it is an
+// absolute path), else ~/.config, with the name in lower case as programs name their folders
+// there; on Windows %APPDATA% with the name as it is. Empty when the system names no such place.
+AnsiString UserSettingsFolder(const AnsiString &programName);
+// Where a program keeps its settings file `settingsName` and the files that go with it
+// (decision 13): beside the executable, in `exeFolder`, when that folder already holds the
+// settings file (a portable copy) or when this process can write there; otherwise in
+// `userFolder`, which is created when missing. An empty `userFolder` leaves them beside the
+// executable. Both folders end with the path delimiter.
+AnsiString ChooseSettingsFolder(const AnsiString &exeFolder, const AnsiString &settingsName,
+                                const AnsiString &userFolder);

@@ -1,5 +1,20 @@
 #include "AppHarness.h"
 
+#include <sstream>
+
+std::vector<std::string> ProgramErrorLines() {
+    std::vector<std::string> lines;
+    std::istringstream in(testing::internal::GetCapturedStderr());
+    for (std::string line; std::getline(in, line);) {
+        // The C runtime of Windows writes a line break as CR LF.
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (line.rfind("quellun: ", 0) == 0)
+            lines.push_back(line);
+    }
+    return lines;
+}
+
 void AppTest::RemoveFilesBesideExe() {
     std::error_code ignored;
     for (const fs::path &p : {settingsFile, exeDir / "default.ini", exeDir / "cmdList.ini"})

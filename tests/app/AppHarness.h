@@ -19,6 +19,10 @@
 
 namespace fs = std::filesystem;
 
+// The lines the program wrote to the standard error stream since
+// testing::internal::CaptureStderr, without what the window system's libraries write there.
+std::vector<std::string> ProgramErrorLines();
+
 class AppTest : public ::testing::Test {
 protected:
     void SetUp() override;

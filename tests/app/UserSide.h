@@ -65,7 +65,9 @@ void ChooseMenuEntry(TMenuItem *entry);
 // again with Escape without choosing anything.
 void OpenAndCloseMenu(TMenuItem *menu);
 // Drops down the box's list from the keyboard, moves the highlight to entry `index` with the
-// arrow keys and takes it with Enter.
+// arrow keys and closes the list, keeping the entry, as the window system's list does it: Enter
+// in Qt's list; F4 on Windows, whose list leaves the keyboard with the box (so that Enter there
+// runs the line).
 void ChooseFromDropDown(TComboBox *box, int index);
 
 // ---- Dialogs --------------------------------------------------------------------------------

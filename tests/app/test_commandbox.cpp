@@ -1,6 +1,7 @@
 // The command box: Enter and "exit", the swallowed carriage return, focus and selection after
 // a run, autocomplete through real key strokes, the drop-down list.
 #include "AppHarness.h"
+#include "BuildSide.h"
 
 #include <cstring>
 
@@ -46,7 +47,8 @@ TEST_F(AppTest, EnterWithModifiersRunsAndLeavesTheLineSelected) {
 TEST_F(AppTest, EnterOnAnEmptyBoxWritesAPrompt) {
     StartWindow();
     TypeAndEnter("");
-    EXPECT_EQ(frmMain->MemoConsole->Text(), startDir.string() + ">\n" + startDir.string() + ">\n");
+    EXPECT_EQ(frmMain->MemoConsole->Text(),
+              NativeLines(startDir.string() + ">\n" + startDir.string() + ">\n"));
     EXPECT_EQ(Focused(), frmMain->cmbCmd);
     EXPECT_TRUE(user::HasKeyboardFocus(frmMain->cmbCmd));
 }
@@ -127,22 +129,35 @@ TEST_F(AppTest, TabMovesThroughTheViewTheCommandBoxAndTheRunButton) {
     }
 }
 
-TEST_F(AppTest, ATenMegabyteEntryRunsWholeAndIsAddedWhole) {
-    // Far beyond the line edit's default limit (32,767) and what one argument can carry.
-    const std::string payload(10 * 1024 * 1024, 'x');
-    const std::string line = "printf '%s' '" + payload + "' | wc -c";
+// The box and the history hold an entry of 10 MB whole, far beyond the line edit's default limit
+// (32,767) and what one argument can carry, and the longest line the interpreter takes runs
+// whole. Through /bin/sh that line is itself the 10 MB entry; cmd.exe reads no more than 8191
+// characters of a line, so on Windows a 10 MB entry of its own comes first in the history.
+TEST_F(AppTest, ATenMegabyteEntryIsHeldWholeAndTheLongestLineRunsWhole) {
+    const std::string payload(build::LongestPayload(), 'x');
+    const std::string line = build::CountBytes(payload);
+    std::vector<std::string> loaded = {line};
+    if (line.size() < 10 * 1024 * 1024)
+        loaded.insert(loaded.begin(), std::string(10 * 1024 * 1024, 'x'));
+    std::string list;
+    for (const std::string &entry : loaded)
+        list += entry + "\n";
     WriteFile(settingsFile, "[menu]\nAddLoad=1\nDefaultLoad=0\n");
-    WriteFile(exeDir / "cmdList.ini", line + "\n");
+    WriteFile(exeDir / "cmdList.ini", list);
     StartWindow();
-    ASSERT_TRUE(History() == std::vector<std::string>{line});
+    ASSERT_TRUE(History() == loaded);
+    frmMain->cmbCmd->SetText(loaded.front());
+    EXPECT_TRUE(frmMain->cmbCmd->Text() == loaded.front());
     frmMain->cmbCmd->SetText(line);
     EXPECT_EQ(frmMain->cmbCmd->Text().size(), line.size());
     frmMain->cmbCmd->SetFocus();
     user::PressKey(VK_RETURN);
     EXPECT_TRUE(Boxes().empty());
     const std::string view = frmMain->MemoConsole->Text();
-    EXPECT_NE(view.find("\n" + std::to_string(payload.size()) + "\n"), std::string::npos);
-    EXPECT_TRUE(History() == (std::vector<std::string>{line, line}));
+    EXPECT_NE(view.find(NativeLines("\n" + std::to_string(payload.size()) + "\n")),
+              std::string::npos);
+    loaded.push_back(line);
+    EXPECT_TRUE(History() == loaded);
     ASSERT_TRUE(CloseWindow());
-    EXPECT_TRUE(ReadFile(exeDir / "cmdList.ini") == line + "\n" + line + "\n");
+    EXPECT_TRUE(ReadFile(exeDir / "cmdList.ini") == NativeLines(list + line + "\n"));
 }

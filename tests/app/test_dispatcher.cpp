@@ -1,12 +1,9 @@
 // Running command lines from the window: the blocks written to the view, the history, the
 // built-in commands and their directory changes, the caption, and failures.
 #include "AppHarness.h"
-#include "console/ConsoleReDirect.h"
-#include "console/posix/Interpreter.h"
+#include "BuildSide.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <csignal>
 
 namespace {
 
@@ -18,11 +15,11 @@ std::string Prompt(const fs::path &dir) {
 
 TEST_F(AppTest, InterpreterCommandWritesEchoOutputErrorPromptAndOneHistoryItem) {
     StartWindow();
-    const std::string line = "printf 'out1\\nout2\\n'; printf 'err\\n' >&2";
+    const std::string line = build::PrintLines("out1\nout2\n", "err\n");
     TypeAndEnter(line);
     const std::string p = Prompt(startDir);
     EXPECT_EQ(frmMain->MemoConsole->Text(),
-              p + "\n" + line + "\n" + "out1\nout2\n\n" + "err\n\n" + p + "\n");
+              NativeLines(p + "\n" + line + "\n" + "out1\nout2\n\n" + "err\n\n" + p + "\n"));
     EXPECT_EQ(History(), std::vector<std::string>{line});
     EXPECT_EQ(frmMain->Caption(), startDir.string() + " - Quellun");
     EXPECT_EQ(Application->Title(), startDir.string() + " - Quellun");
@@ -35,11 +32,12 @@ TEST_F(AppTest, InterpreterCommandWritesEchoOutputErrorPromptAndOneHistoryItem) 
 
 TEST_F(AppTest, OutputWithoutFinalLineBreakAndEmptyBlocks) {
     StartWindow();
-    TypeAndEnter("printf abc");
+    const std::string line = build::PrintWithoutLineBreak("abc");
+    TypeAndEnter(line);
     const std::string p = Prompt(startDir);
     // A block without a final line break is followed by one; the empty error block is one
     // empty line.
-    EXPECT_EQ(frmMain->MemoConsole->Text(), p + "\nprintf abc\nabc\n\n" + p + "\n");
+    EXPECT_EQ(frmMain->MemoConsole->Text(), NativeLines(p + "\n" + line + "\nabc\n\n" + p + "\n"));
 }
 
 TEST_F(AppTest, TypedTextAtTheEndOfTheViewGetsTheNextBlockOnANewLine) {
@@ -47,20 +45,26 @@ TEST_F(AppTest, TypedTextAtTheEndOfTheViewGetsTheNextBlockOnANewLine) {
     frmMain->MemoConsole->AppendText("typed");
     TypeAndEnter("");
     // The prompt goes on a new line, without a line break after it.
-    EXPECT_EQ(frmMain->MemoConsole->Text(), Prompt(startDir) + "\ntyped\n" + Prompt(startDir));
+    EXPECT_EQ(frmMain->MemoConsole->Text(),
+              NativeLines(Prompt(startDir) + "\ntyped\n" + Prompt(startDir)));
 }
 
 TEST_F(AppTest, BuiltInCommandsChangeTheDirectoryWithTheirArguments) {
     fs::create_directories(startDir / "Work");
     fs::create_directories(startDir / " work");
-    fs::create_directories(startDir / "D:");
+    // A drive change on Windows; on Linux a folder of that name.
+    const build::TDriveLine drive = build::DriveLine(startDir);
+    // Windows keeps the directory argument as the program lowered it (it names the same folder);
+    // Linux keeps it as typed.
+    const char *const work = build::PerBuild("Work", "work");
     struct Case {
-        const char *line;
-        fs::path expectedDir; // relative to startDir
+        std::string line;
+        fs::path expectedDir;
     };
     const Case cases[] = {
-        {"cd Work", "Work"},    {"CD Work", "Work"},   {"chdir Work", "Work"},
-        {"ChDir Work", "Work"}, {"cd  work", " work"}, {"D:", "D:"},
+        {"cd Work", startDir / work},     {"CD Work", startDir / work},
+        {"chdir Work", startDir / work},  {"ChDir Work", startDir / work},
+        {"cd  work", startDir / " work"}, {drive.Line, drive.Folder},
     };
     StartWindow();
     for (const Case &c : cases) {
@@ -68,10 +72,10 @@ TEST_F(AppTest, BuiltInCommandsChangeTheDirectoryWithTheirArguments) {
         fs::current_path(startDir);
         frmMain->MemoConsole->SetText("");
         TypeAndEnter(c.line);
-        const fs::path expected = startDir / c.expectedDir;
+        const fs::path &expected = c.expectedDir;
         EXPECT_EQ(fs::current_path(), expected);
         // No echo, no history item: just the prompt, and the caption follows.
-        EXPECT_EQ(frmMain->MemoConsole->Text(), Prompt(expected) + "\n");
+        EXPECT_EQ(frmMain->MemoConsole->Text(), NativeLines(Prompt(expected) + "\n"));
         EXPECT_EQ(frmMain->Caption(), expected.string() + " - Quellun");
     }
     EXPECT_TRUE(History().empty());
@@ -94,11 +98,12 @@ TEST_F(AppTest, LinesThatLookBuiltInButAreNotGoToTheInterpreter) {
 TEST_F(AppTest, EmptyLineAndClsInAnyCase) {
     StartWindow();
     TypeAndEnter("   ");
-    EXPECT_EQ(frmMain->MemoConsole->Text(), Prompt(startDir) + "\n" + Prompt(startDir) + "\n");
+    EXPECT_EQ(frmMain->MemoConsole->Text(),
+              NativeLines(Prompt(startDir) + "\n" + Prompt(startDir) + "\n"));
     EXPECT_EQ(frmMain->Caption(), startDir.string() + " - Quellun");
     for (const char *cls : {"cls", "CLS", "cLs"}) {
         SCOPED_TRACE(cls);
-        frmMain->MemoConsole->SetText("something\n");
+        frmMain->MemoConsole->SetText(NativeLines("something\n"));
         TypeAndEnter(cls);
         EXPECT_EQ(frmMain->MemoConsole->Text(), "");
     }
@@ -116,10 +121,13 @@ TEST_F(AppTest, FailedDirectoryChangeShowsTheErrorAndAddsNoPrompt) {
         const char *line;
         const char *message;
     };
+    // The system's own refusals: a file is not a folder (ENOTDIR; ERROR_DIRECTORY), and an empty
+    // name is not found (ENOENT) or not a name at all (ERROR_INVALID_NAME). The codes that have
+    // no text of their own are shown with their number.
     const Case cases[] = {
         {"cd missing", "ファイルが見つかりません."},
-        {"cd ../afile", "不正なファイル名です."},
-        {"cd ", "ファイルが見つかりません."},
+        {"cd ../afile", build::PerBuild("不正なファイル名です.", "I/O エラー (267)")},
+        {"cd ", build::PerBuild("ファイルが見つかりません.", "I/O エラー (123)")},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.line);
@@ -150,7 +158,8 @@ TEST_F(AppTest, RunButtonRunsExitAsAnOrdinaryCommand) {
 TEST_F(AppTest, HistoryGetsTheLineThatRanWhenTheBoxChangesDuringTheRun) {
     StartWindow();
     bool changed = false;
-    TypeIntoBox("sleep 0.4; echo done");
+    const std::string line = build::WaitThenPrint(400, "done");
+    TypeIntoBox(line);
     // Change the box while the child runs, as a user typing during a run would.
     user::TWindowTimer typer(50, [&] {
         if (!changed) {
@@ -160,19 +169,24 @@ TEST_F(AppTest, HistoryGetsTheLineThatRanWhenTheBoxChangesDuringTheRun) {
     });
     user::PressKey(VK_RETURN);
     EXPECT_TRUE(changed);
-    EXPECT_EQ(History(), std::vector<std::string>{"sleep 0.4; echo done"});
+    EXPECT_EQ(History(), std::vector<std::string>{line});
 }
 
 TEST_F(AppTest, AStartFailureShowsTheSystemErrorAfterTheEcho) {
-    SetInterpreterPath("/nonexistent/interpreter");
     StartWindow();
-    TypeAndEnter("echo hi");
-    SetInterpreterPath("");
+    int code = 0;
+    {
+        build::TBrokenInterpreter broken;
+        code = broken.Code();
+        TypeAndEnter("echo hi");
+    }
     const std::vector<user::TShownBox> boxes = Boxes();
     ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].Text.rfind(SystemText("システムエラー。コード：2."), 0), 0u)
+    EXPECT_EQ(
+        boxes[0].Text.rfind(SystemText("システムエラー。コード：") + std::to_string(code) + ".", 0),
+        0u)
         << boxes[0].Text;
-    EXPECT_EQ(frmMain->MemoConsole->Text(), Prompt(startDir) + "\necho hi\n");
+    EXPECT_EQ(frmMain->MemoConsole->Text(), NativeLines(Prompt(startDir) + "\necho hi\n"));
     EXPECT_TRUE(History().empty());
     EXPECT_EQ(frmMain->Caption(), "Quellun");
     ExpectBoxFocusedAndTakingLetters("echo hi");
@@ -181,7 +195,8 @@ TEST_F(AppTest, AStartFailureShowsTheSystemErrorAfterTheEcho) {
 TEST_F(AppTest, ARunStartedDuringARunFinishesInsideIt) {
     StartWindow();
     bool started = false;
-    TypeIntoBox("sleep 0.4; echo outer");
+    const std::string outer = build::WaitThenPrint(400, "outer");
+    TypeIntoBox(outer);
     user::TWindowTimer second(50, [&] {
         if (started)
             return;
@@ -192,10 +207,10 @@ TEST_F(AppTest, ARunStartedDuringARunFinishesInsideIt) {
     user::PressKey(VK_RETURN);
     ASSERT_TRUE(started);
     const std::string p = Prompt(startDir);
-    EXPECT_EQ(frmMain->MemoConsole->Text(), p + "\n" + "sleep 0.4; echo outer\n" +
-                                                "echo inner\ninner\n\n\n" + p + "\n" +
-                                                "outer\n\n\n" + p + "\n");
-    EXPECT_EQ(History(), (std::vector<std::string>{"echo inner", "sleep 0.4; echo outer"}));
+    EXPECT_EQ(frmMain->MemoConsole->Text(),
+              NativeLines(p + "\n" + outer + "\n" + "echo inner\ninner\n\n\n" + p + "\n" +
+                          "outer\n\n\n" + p + "\n"));
+    EXPECT_EQ(History(), (std::vector<std::string>{"echo inner", outer}));
 }
 
 TEST_F(AppTest, CommandsStillRunningAtCloseAreInTheSavedHistory) {
@@ -206,12 +221,13 @@ TEST_F(AppTest, CommandsStillRunningAtCloseAreInTheSavedHistory) {
     // (The starter's handler is still inside the inner run when the close is due, and a timer
     // need not fire again while its own handler runs, so each step has its own.)
     enum { Outer, Inner, Closed } stage = Outer;
-    TypeIntoBox("sleep 60 # outer");
+    const std::string outer = build::WaitAMinute("outer"), inner = build::WaitAMinute("inner");
+    TypeIntoBox(outer);
     user::TWindowTimer starter(50, [&] {
         if (stage != Outer)
             return;
         stage = Inner;
-        frmMain->cmbCmd->SetText("sleep 60 # inner");
+        frmMain->cmbCmd->SetText(inner);
         user::ClickButton(frmMain->btnRun);
     });
     user::TWindowTimer closer(50, [&] {
@@ -224,38 +240,42 @@ TEST_F(AppTest, CommandsStillRunningAtCloseAreInTheSavedHistory) {
     ASSERT_EQ(stage, Closed);
     EXPECT_FALSE(frmMain->Visible());
     // Saved at the close, while both ran, in the order their runs add them when they end.
-    EXPECT_EQ(ReadFile(exeDir / "cmdList.ini"), "dir\nsleep 60 # inner\nsleep 60 # outer\n");
-    EXPECT_EQ(History(), (std::vector<std::string>{"dir", "sleep 60 # inner", "sleep 60 # outer"}));
+    EXPECT_EQ(ReadFile(exeDir / "cmdList.ini"), NativeLines("dir\n" + inner + "\n" + outer + "\n"));
+    EXPECT_EQ(History(), (std::vector<std::string>{"dir", inner, outer}));
 }
 
 TEST_F(AppTest, ClosingDuringARunEndsTheChildAndTheRun) {
     StartWindow();
     bool asked = false;
     user::TWindowTimer closer(20, [&] {
-        // Once the program that escapes to a session of its own has been started.
-        if (asked || !fs::exists(startDir / "escaped.pid"))
+        // Once the program that would outlive the child has been started.
+        if (asked || build::ProcessesNamedIn(startDir / "escaped.pid").empty())
             return;
         asked = true;
         user::ClickCloseBox(frmMain);
     });
-    // A child that would outlive the window, and a program it started in a session of its own:
-    // the close ends both, and the run finishes with what it had written (nothing), so the
-    // program can end.
-    const std::string line = "setsid sleep 1000 & echo $! > escaped.pid; sleep 60; echo never";
+    // A child that would outlive the window, and a program it started that would outlive the
+    // child (in a session of its own on Linux): the close ends both, and the run finishes with
+    // what it had written (nothing), so the program can end.
+    const std::string line = build::LeaveAProgramBehind("escaped.pid");
     TypeAndEnter(line);
     ASSERT_TRUE(asked);
     EXPECT_TRUE(fs::exists(settingsFile));
     EXPECT_FALSE(frmMain->Visible());
     EXPECT_TRUE(Application->Terminated());
     const std::string view = frmMain->MemoConsole->Text();
-    const std::string tail = line + "\n\n\n" + Prompt(startDir) + "\n";
+    const std::string tail = NativeLines(line + "\n\n\n" + Prompt(startDir) + "\n");
     ASSERT_GE(view.size(), tail.size());
     EXPECT_EQ(view.substr(view.size() - tail.size()), tail);
 
-    const pid_t escaped = std::stoi(ReadFile(startDir / "escaped.pid"));
-    const auto gone = [escaped] { return ::kill(escaped, 0) == -1 && errno == ESRCH; };
-    EXPECT_TRUE(user::WaitUntil(gone, 5000)) << "the escaped program is still there";
-    ::kill(escaped, SIGKILL);
+    const std::vector<long> left = build::ProcessesNamedIn(startDir / "escaped.pid");
+    ASSERT_FALSE(left.empty());
+    for (const long id : left) {
+        SCOPED_TRACE(id);
+        EXPECT_TRUE(user::WaitUntil([id] { return build::ProcessGone(id); }, 5000))
+            << "a program the run started is still there";
+        build::EndProcess(id);
+    }
 }
 
 TEST_F(AppTest, ALargeOutputArrivesWholeWhileTheWindowKeepsRepainting) {
@@ -266,13 +286,13 @@ TEST_F(AppTest, ALargeOutputArrivesWholeWhileTheWindowKeepsRepainting) {
     {
         user::TWindowTimer watcher(
             0, [&] { blocksSeen.push_back(user::MemoLineCount(frmMain->MemoConsole)); });
-        TypeAndEnter("seq 1 200000");
+        TypeAndEnter(build::Count(200000));
     }
-    std::string expected = Prompt(startDir) + "\nseq 1 200000\n";
+    std::string expected = Prompt(startDir) + "\n" + build::Count(200000) + "\n";
     for (int i = 1; i <= 200000; ++i)
         expected += std::to_string(i) + "\n";
     expected += "\n\n" + Prompt(startDir) + "\n";
-    EXPECT_EQ(frmMain->MemoConsole->Text(), expected);
+    EXPECT_EQ(frmMain->MemoConsole->Text(), NativeLines(expected));
     const int finalBlocks = user::MemoLineCount(frmMain->MemoConsole);
     EXPECT_TRUE(std::any_of(blocksSeen.begin(), blocksSeen.end(),
                             [&](int n) { return n > 3 && n < finalBlocks - 3; }));

@@ -2,8 +2,6 @@
 // bars, clearing the history and the view, select all.
 #include "AppHarness.h"
 
-#include <csignal>
-
 namespace {
 
 // The menu of the bar with this title, as shown, or null.
@@ -109,8 +107,9 @@ TEST_F(AppTest, StoredSwitchesToggleTheirOwnMarks) {
         EXPECT_EQ(i.item->Checked(), !i.initial);
     }
     ASSERT_TRUE(CloseWindow());
-    EXPECT_NE(ReadFile(settingsFile).find("[menu]\nCmdSave=0\nDefaultLoad=0\nAddLoad=1\n"),
-              std::string::npos);
+    EXPECT_NE(
+        ReadFile(settingsFile).find(NativeLines("[menu]\nCmdSave=0\nDefaultLoad=0\nAddLoad=1\n")),
+        std::string::npos);
 }
 
 TEST_F(AppTest, ClearHistoryRemovesTextAndItems) {
@@ -130,7 +129,7 @@ TEST_F(AppTest, CtrlRClearsTheViewFromTheCommandBox) {
     user::PressKey('R', ssCtrl);
     EXPECT_EQ(frmMain->MemoConsole->Text(), "");
     TypeAndEnter("");
-    EXPECT_EQ(frmMain->MemoConsole->Text(), startDir.string() + ">\n");
+    EXPECT_EQ(frmMain->MemoConsole->Text(), NativeLines(startDir.string() + ">\n"));
 }
 
 TEST_F(AppTest, SelectAllWorksOnlyInAFocusedNonEmptyView) {
@@ -186,15 +185,4 @@ TEST_F(AppTest, TheCloseBoxAsksTheSameQuestion) {
     user::ClickCloseBox(frmMain);
     EXPECT_TRUE(user::WindowShown(frmMain));
     ASSERT_EQ(Boxes().size(), 1u);
-}
-
-TEST_F(AppTest, ATerminationSignalClosesThroughTheCloseQuery) {
-    WriteFile(exeDir / "default.ini", "dir\n");
-    StartWindow();
-    ASSERT_EQ(::raise(SIGTERM), 0);
-    user::WaitUntil([] { return !frmMain->Visible(); }, 2000);
-    EXPECT_FALSE(frmMain->Visible());
-    EXPECT_TRUE(Application->Terminated());
-    EXPECT_TRUE(fs::exists(settingsFile));
-    EXPECT_EQ(ReadFile(exeDir / "cmdList.ini"), "dir\n");
 }

@@ -2,6 +2,7 @@
 // in bytes and in lines, the line that says where a stream was cut and how much of it was left
 // out, and the setting written back only when it was named or changed.
 #include "AppHarness.h"
+#include "BuildSide.h"
 
 namespace {
 
@@ -9,13 +10,22 @@ std::string Prompt(const fs::path &dir) {
     return dir.string() + ">";
 }
 
-std::string Notice(const char *stream, const char *bytes, const char *limit) {
-    return std::string("（出力が上限 (") + limit + ") を超えたため、" + stream + "のここから先 " +
-           bytes +
-           " バイトを省きました。上限は設定ファイルの [option] OutputLimit で変えられます）";
+// A count of bytes as the notice writes it, its thousands grouped.
+std::string Grouped(std::size_t n) {
+    std::string digits = std::to_string(n);
+    for (int at = static_cast<int>(digits.size()) - 3; at > 0; at -= 3)
+        digits.insert(static_cast<std::size_t>(at), ",");
+    return digits;
 }
 
-std::string SeqLines(int from, int to) {
+std::string Notice(const char *stream, std::size_t bytes, const char *limit) {
+    return SystemText(
+        std::string("（出力が上限 (") + limit + ") を超えたため、" + stream + "のここから先 " +
+        Grouped(bytes) +
+        " バイトを省きました。上限は設定ファイルの [option] OutputLimit で変えられます）");
+}
+
+std::string CountLines(int from, int to) {
     std::string text;
     for (int i = from; i <= to; ++i)
         text += std::to_string(i) + "\n";
@@ -26,26 +36,28 @@ TEST_F(AppTest, ARunKeepsItsLimitInBytesAndInLinesAndSaysWhatItLeftOut) {
     struct TCase {
         const char *Name;
         const char *Setting;
-        const char *Line;
-        // Between the typed line and the prompt: each stream's block (an empty one is an empty
-        // line, as always), followed by the line telling what was left out of it.
+        AnsiString Line;
+        // Between the typed line and the prompt, written with "\n": each stream's block (an
+        // empty one is an empty line, as always), followed by the line telling what was left
+        // out of it.
         std::string Shown;
     };
     const std::string mega(1048576, 'a');
+    const char *const limit = "1 MB、16,384 行";
     const TCase cases[] = {
-        {"within the default limit", "", "seq 1 3; echo e >&2", "1\n2\n3\n\ne\n\n"},
+        {"within the default limit", "", build::Count(3, "e\n"), "1\n2\n3\n\ne\n\n"},
         {"bytes: the output cut, the error stream left out whole", "OutputLimit=1\n",
-         "head -c 1500000 /dev/zero | tr '\\0' a; echo err >&2",
-         mega + "\n" + Notice("標準出力", "451,424", "1 MB、16,384 行") + "\n\n" +
-             Notice("標準エラー出力", "4", "1 MB、16,384 行") + "\n"},
-        // 1 MB allows 16,384 lines: the rest of `seq` is left out (its bytes counted), and the
-        // error stream, which still had room in bytes, has no line left.
-        {"lines: a line costs at least 64 bytes", "OutputLimit=1\n", "seq 1 20000; echo e >&2",
-         SeqLines(1, 16384) + "\n" + Notice("標準出力", "21,696", "1 MB、16,384 行") + "\n\n" +
-             Notice("標準エラー出力", "2", "1 MB、16,384 行") + "\n"},
+         build::Repeat(1500000, 'a', "err\n"),
+         mega + "\n" + Notice("標準出力", 1500000 - mega.size(), limit) + "\n\n" +
+             Notice("標準エラー出力", NativeLines("err\n").size(), limit) + "\n"},
+        // 1 MB allows 16,384 lines: the rest of the count is left out (its bytes counted), and
+        // the error stream, which still had room in bytes, has no line left.
+        {"lines: a line costs at least 64 bytes", "OutputLimit=1\n", build::Count(20000, "e\n"),
+         CountLines(1, 16384) + "\n" +
+             Notice("標準出力", NativeLines(CountLines(16385, 20000)).size(), limit) + "\n\n" +
+             Notice("標準エラー出力", NativeLines("e\n").size(), limit) + "\n"},
         {"a value beyond the range is held to its end", "OutputLimit=0\n",
-         "head -c 1048577 /dev/zero | tr '\\0' a",
-         mega + "\n" + Notice("標準出力", "1", "1 MB、16,384 行") + "\n\n"},
+         build::Repeat(1048577, 'a'), mega + "\n" + Notice("標準出力", 1, limit) + "\n\n"},
     };
     for (const TCase &c : cases) {
         SCOPED_TRACE(c.Name);
@@ -53,8 +65,9 @@ TEST_F(AppTest, ARunKeepsItsLimitInBytesAndInLinesAndSaysWhatItLeftOut) {
         StartWindow();
         TypeAndEnter(c.Line);
         const std::string p = Prompt(startDir);
-        EXPECT_TRUE(frmMain->MemoConsole->Text() == p + "\n" + c.Line + "\n" + c.Shown + p + "\n")
-            << frmMain->MemoConsole->Text().substr(frmMain->MemoConsole->Text().size() - 600);
+        const std::string expected = NativeLines(p + "\n" + c.Line + "\n" + c.Shown + p + "\n");
+        const std::string shown = frmMain->MemoConsole->Text();
+        EXPECT_TRUE(shown == expected) << shown.substr(shown.size() > 600 ? shown.size() - 600 : 0);
         DestroyWindow();
     }
 }

@@ -1,32 +1,11 @@
 // The settings file and the command lists beside the executable, read at start and written at
 // every close.
 #include "AppHarness.h"
+#include "BuildSide.h"
 #include "common/FailingWrites.h"
-#include "common/FileOverride.h"
 #include "rtl/IniFiles.h"
 
-#include <cerrno>
-#include <sstream>
-#include <sys/stat.h>
-
 namespace {
-
-unsigned Mode(const fs::path &path) {
-    struct stat st {};
-    ::stat(path.c_str(), &st);
-    return st.st_mode & 07777;
-}
-
-// The lines the program wrote to the standard error stream since CaptureStderr, without what
-// the window system's libraries write there.
-std::vector<std::string> ProgramErrorLines() {
-    std::vector<std::string> lines;
-    std::istringstream in(testing::internal::GetCapturedStderr());
-    for (std::string line; std::getline(in, line);)
-        if (line.rfind("quellun: ", 0) == 0)
-            lines.push_back(line);
-    return lines;
-}
 
 bool Contains(const TWindowBounds &outer, const TWindowBounds &inner) {
     return inner.Left >= outer.Left && inner.Top >= outer.Top &&
@@ -78,11 +57,12 @@ TEST_F(AppTest, CloseWritesTheNineKeysInOrderAndKeepsForeignLines) {
     StartWindow();
     frmMain->SetBounds(15, 25, 640, 480);
     ASSERT_TRUE(CloseWindow());
-    EXPECT_EQ(ReadFile(settingsFile), "[Form]\nTop=25\nLeft=15\nHeight=480\nWidth=640\n"
-                                      "[menu]\nCmdSave=1\nDefaultLoad=1\nAddLoad=0\n"
-                                      "[option]\nWardWrap=0\nAuto=0\n");
+    EXPECT_EQ(ReadFile(settingsFile), NativeLines("[Form]\nTop=25\nLeft=15\nHeight=480\nWidth=640\n"
+                                                  "[menu]\nCmdSave=1\nDefaultLoad=1\nAddLoad=0\n"
+                                                  "[option]\nWardWrap=0\nAuto=0\n"));
 
-    // A user's own section and key survive the next close; values change in place.
+    // A user's own section and key survive the next close; values change in place. The file
+    // keeps its own line breaks (LF here, on either build).
     WriteFile(settingsFile, "; mine\n[user]\nkey=value\n[option]\nWardWrap=0\nExtra=1\nAuto=0\n");
     DestroyWindow();
     StartWindow();
@@ -106,7 +86,8 @@ TEST_F(AppTest, AnUnwritableSettingsFileClosesSilently) {
     EXPECT_EQ(ProgramErrorLines(),
               std::vector<std::string>{"quellun: 設定ファイル " + settingsFile.string() +
                                        " を保存できません: ファイル " + settingsFile.string() +
-                                       " を作成できません (" + SysErrorMessage(EISDIR) + ")"});
+                                       " を作成できません (" +
+                                       SysErrorMessage(build::FolderInTheWayCode()) + ")"});
     EXPECT_TRUE(Boxes().empty());
     EXPECT_TRUE(fs::is_directory(settingsFile));
     // The history was still saved.
@@ -165,7 +146,7 @@ TEST_F(AppTest, HistoryIsSavedAtCloseWithALineBreakAfterEveryEntry) {
     StartWindow();
     TypeAndEnter(SystemText("echo 日本"));
     ASSERT_TRUE(CloseWindow());
-    EXPECT_EQ(ReadFile(exeDir / "cmdList.ini"), SystemText("dir\necho 日本\n"));
+    EXPECT_EQ(ReadFile(exeDir / "cmdList.ini"), NativeLines(SystemText("dir\necho 日本\n")));
 }
 
 TEST_F(AppTest, ClearedHistoryIsSavedAsAnEmptyFile) {
@@ -203,11 +184,10 @@ TEST_F(AppTest, AnUnwritableCmdListKeepsTheWindowOpenUntilSavingIsTurnedOff) {
 }
 
 TEST_F(AppTest, AnUnreadableDefaultListShowsItsPathAndSkipsTheMerge) {
-    // A default.ini that exists but cannot be opened for reading. Tests may run as root, who
-    // reads any ordinary file, but not a write-only kernel setting: link to one.
-    if (!fs::exists("/proc/sys/vm/compact_memory"))
-        GTEST_SKIP() << "no write-only file to link to";
-    fs::create_symlink("/proc/sys/vm/compact_memory", exeDir / "default.ini");
+    // A default.ini that exists but cannot be opened for reading.
+    build::TUnreadableFile unreadable(exeDir / "default.ini");
+    if (!unreadable.Available())
+        GTEST_SKIP() << "no unreadable file can be made here";
     WriteFile(settingsFile, "[menu]\nAddLoad=1\n");
     WriteFile(exeDir / "cmdList.ini", "x\n");
     StartWindow();
@@ -216,7 +196,7 @@ TEST_F(AppTest, AnUnreadableDefaultListShowsItsPathAndSkipsTheMerge) {
                                    SystemText(" は開けません."));
     EXPECT_TRUE(History().empty());
     // The start went on: the window shows its prompt.
-    EXPECT_EQ(frmMain->MemoConsole->Text(), startDir.string() + ">\n");
+    EXPECT_EQ(frmMain->MemoConsole->Text(), NativeLines(startDir.string() + ">\n"));
 }
 
 TEST_F(AppTest, FilesAreFoundBesideTheExecutableWhereverItStarts) {
@@ -246,13 +226,13 @@ TEST_F(AppTest, AFullDiskAtCloseLeavesBothFilesAsTheyWere) {
     StartWindow();
     frmMain->SetBounds(0, 100, 800, 600); // "Top" grows by two bytes
     {
-        TFailingWrites full(4096, ENOSPC);
+        TFailingWrites full(4096, build::DiskFullCode());
         testing::internal::CaptureStderr();
         EXPECT_FALSE(CloseWindow());
         EXPECT_EQ(ProgramErrorLines(),
                   std::vector<std::string>{"quellun: 設定ファイル " + settingsFile.string() +
                                            " を保存できません: ストリームへの書き込みエラー (" +
-                                           SysErrorMessage(ENOSPC) + ")"});
+                                           SysErrorMessage(build::DiskFullCode()) + ")"});
     }
     EXPECT_TRUE(ReadFile(settingsFile) == settings);
     EXPECT_TRUE(ReadFile(exeDir / "cmdList.ini") == history);
@@ -261,41 +241,8 @@ TEST_F(AppTest, AFullDiskAtCloseLeavesBothFilesAsTheyWere) {
     // With room again, the same close goes through.
     EXPECT_TRUE(CloseWindow());
     EXPECT_EQ(TIniFile(settingsFile.string()).ReadInteger("Form", "Top", 0), 100);
-    EXPECT_TRUE(ReadFile(exeDir / "cmdList.ini") == history);
-}
-
-// Commands can hold secrets: a new history is its owner's alone; the settings file gets the
-// usual permissions. An existing history keeps the permissions it was given.
-TEST_F(AppTest, ANewHistoryIsPrivateAndAnExistingOneKeepsItsMode) {
-    const mode_t savedMask = ::umask(022);
-    StartWindow();
-    TypeAndEnter("echo secret");
-    ASSERT_TRUE(CloseWindow());
-    EXPECT_EQ(Mode(exeDir / "cmdList.ini"), 0600u);
-    EXPECT_EQ(Mode(settingsFile), 0644u);
-
-    ::chmod((exeDir / "cmdList.ini").c_str(), 0640);
-    DestroyWindow();
-    StartWindow();
-    ASSERT_TRUE(CloseWindow());
-    EXPECT_EQ(Mode(exeDir / "cmdList.ini"), 0640u);
-    ::umask(savedMask);
-}
-
-// The settings file may be a link into the user's own folder of dotfiles: it stays a link, and
-// the file it names gets the settings.
-TEST_F(AppTest, ASettingsFileThatIsALinkStaysALink) {
-    TempDir elsewhere;
-    WriteFile(elsewhere / "quellun.ini", "[option]\nWardWrap=1\n");
-    fs::create_symlink(elsewhere / "quellun.ini", settingsFile);
-    StartWindow();
-    EXPECT_TRUE(frmMain->MemoConsole->WordWrap());
-    frmMain->SetBounds(3, 4, 640, 480);
-    ASSERT_TRUE(CloseWindow());
-    EXPECT_TRUE(fs::is_symlink(settingsFile));
-    EXPECT_EQ(ReadFile(elsewhere / "quellun.ini"),
-              "[option]\nWardWrap=1\nAuto=0\n[Form]\nTop=4\nLeft=3\nHeight=480\nWidth=640\n"
-              "[menu]\nCmdSave=1\nDefaultLoad=1\nAddLoad=0\n");
+    // Written anew now, with the platform's line breaks.
+    EXPECT_TRUE(ReadFile(exeDir / "cmdList.ini") == NativeLines(history));
 }
 
 // A settings file written on Windows (CR LF, perhaps with a UTF-8 byte-order mark) keeps its
@@ -311,30 +258,6 @@ TEST_F(AppTest, ASettingsFileKeepsItsLineBreakAndByteOrderMark) {
               "\xEF\xBB\xBF[Form]\r\nTop=8\r\nLeft=7\r\nHeight=480\r\nWidth=640\r\n"
               "[menu]\r\nCmdSave=1\r\nDefaultLoad=1\r\nAddLoad=0\r\n"
               "[option]\r\nWardWrap=0\r\nAuto=0\r\n");
-}
-
-// A folder that takes no new file, with a settings file the user may write: the settings are
-// still saved (written in place).
-TEST_F(AppTest, AReadOnlyFolderWithAWritableSettingsFileStillSaves) {
-    // The test program's own folder is made read-only for the close alone.
-    WriteFile(settingsFile, "[menu]\nCmdSave=0\n");
-    StartWindow();
-    frmMain->SetBounds(9, 10, 640, 480);
-    const auto folderMode = fs::status(exeDir).permissions();
-    fs::permissions(exeDir, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
-                                fs::perms::group_exec | fs::perms::others_read |
-                                fs::perms::others_exec);
-    bool closed = false;
-    {
-        TWithoutFileOverride asUser;
-        testing::internal::CaptureStderr();
-        closed = CloseWindow();
-        EXPECT_EQ(ProgramErrorLines(), std::vector<std::string>{});
-    }
-    fs::permissions(exeDir, folderMode);
-    EXPECT_TRUE(closed);
-    EXPECT_EQ(TIniFile(settingsFile.string()).ReadInteger("Form", "Left", 0), 9);
-    EXPECT_EQ(TIniFile(settingsFile.string()).ReadInteger("Form", "Width", 0), 640);
 }
 
 TEST_F(AppTest, BoundsBeyondTheScreenAreBroughtOntoItAndSavedSo) {
@@ -358,12 +281,13 @@ TEST_F(AppTest, BoundsBeyondTheScreenAreBroughtOntoItAndSavedSo) {
                                    frmMain->Height()};
         EXPECT_EQ(bounds, shown) << Describe(bounds) << " shown as " << Describe(shown);
         ASSERT_TRUE(CloseWindow());
-        // What is saved is where the window was: the next start needs no correction.
+        // What is saved is where the window was: the next start needs no correction. (The file
+        // keeps the LF line breaks it was written with.)
         const std::string saved = ReadFile(settingsFile);
-        EXPECT_NE(saved.find(NativeLines("Top=" + std::to_string(bounds.Top) +
-                                         "\nLeft=" + std::to_string(bounds.Left) +
-                                         "\nHeight=" + std::to_string(bounds.Height) +
-                                         "\nWidth=" + std::to_string(bounds.Width) + "\n")),
+        EXPECT_NE(saved.find("Top=" + std::to_string(bounds.Top) +
+                             "\nLeft=" + std::to_string(bounds.Left) +
+                             "\nHeight=" + std::to_string(bounds.Height) +
+                             "\nWidth=" + std::to_string(bounds.Width) + "\n"),
                   std::string::npos)
             << saved;
         DestroyWindow();

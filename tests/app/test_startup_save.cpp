@@ -1,8 +1,9 @@
 // Start-up in the folder named by the first argument, and saving the view to a file.
 #include "AppHarness.h"
+#include "BuildSide.h"
 #include "common/FailingWrites.h"
 
-#include <cerrno>
+#include <algorithm>
 
 TEST_F(AppTest, StartDirectoryFromTheFirstArgument) {
     fs::create_directories(startDir / "a" / "b");
@@ -26,7 +27,7 @@ TEST_F(AppTest, StartDirectoryFromTheFirstArgument) {
         fs::current_path(startDir);
         StartWindow(c.args);
         EXPECT_EQ(fs::current_path(), c.expected);
-        EXPECT_EQ(frmMain->MemoConsole->Text(), c.expected.string() + ">\n");
+        EXPECT_EQ(frmMain->MemoConsole->Text(), NativeLines(c.expected.string() + ">\n"));
         EXPECT_EQ(Focused(), frmMain->cmbCmd);
         EXPECT_TRUE(user::HasKeyboardFocus(frmMain->cmbCmd));
         // The caption is set only by the first run.
@@ -45,7 +46,8 @@ TEST_F(AppTest, AMissingStartFolderShowsTheErrorAndNoPrompt) {
     EXPECT_EQ(fs::current_path(), startDir);
     // The next command line works as usual.
     TypeAndEnter("echo ok");
-    EXPECT_EQ(frmMain->MemoConsole->Text(), "echo ok\nok\n\n\n" + startDir.string() + ">\n");
+    EXPECT_EQ(frmMain->MemoConsole->Text(),
+              NativeLines("echo ok\nok\n\n\n" + startDir.string() + ">\n"));
 }
 
 TEST_F(AppTest, SavingWritesTheViewAndAddsTxtOnlyWithoutAnExtension) {
@@ -63,18 +65,25 @@ TEST_F(AppTest, SavingWritesTheViewAndAddsTxtOnlyWithoutAnExtension) {
         {SystemText("out/日本語"), SystemText("out/日本語.txt")},
     };
     StartWindow();
-    TypeAndEnter("printf 'a\\nb'");
+    TypeAndEnter(build::WriteBytes("a\nb", ""));
     const std::string view = frmMain->MemoConsole->Text();
     for (const Case &c : cases) {
         SCOPED_TRACE(c.chosen);
         fs::current_path(startDir / "elsewhere");
-        user::TSaveDialogAnswer answer((startDir / c.chosen).string());
+        // Typed with the system's own separators, as the dialog's user types them.
+        const char separator = static_cast<char>(fs::path::preferred_separator);
+        const auto inStart = [&](std::string name) {
+            std::replace(name.begin(), name.end(), '/', separator);
+            return startDir.string() + separator + name;
+        };
+        const std::string chosen = inStart(c.chosen);
+        user::TSaveDialogAnswer answer(chosen);
         user::PressKey('S', ssCtrl);
         EXPECT_TRUE(answer.Seen());
-        EXPECT_EQ(ReadFile(startDir / c.written), view);
+        EXPECT_EQ(ReadFile(SystemPath(inStart(c.written))), view);
         EXPECT_EQ(fs::current_path(), startDir / "elsewhere");
         // The dialog remembers the name as chosen, without the added extension.
-        EXPECT_EQ(frmMain->SaveDialog1->FileName(), (startDir / c.chosen).string());
+        EXPECT_EQ(frmMain->SaveDialog1->FileName(), chosen);
     }
     EXPECT_TRUE(Boxes().empty());
 }
@@ -122,9 +131,9 @@ TEST_F(AppTest, SavingOnAFullDiskShowsTheWriteErrorAndKeepsTheOldFile) {
     const std::string old(20000, 'o');
     WriteFile(startDir / "view.txt", old);
     StartWindow();
-    TypeAndEnter("seq 1 5000");
+    TypeAndEnter(build::Count(5000));
     {
-        TFailingWrites full(8192, ENOSPC);
+        TFailingWrites full(8192, build::DiskFullCode());
         user::TSaveDialogAnswer answer((startDir / "view.txt").string());
         user::PressKey('S', ssCtrl);
         EXPECT_TRUE(answer.Seen());

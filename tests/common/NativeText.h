@@ -6,6 +6,7 @@
 
 #include "rtl/AnsiStrings.h"
 
+#include <filesystem>
 #include <string_view>
 
 #ifdef _WIN32
@@ -56,5 +57,19 @@ inline AnsiString SystemText(std::string_view utf8) {
     return text;
 #else
     return AnsiString(utf8);
+#endif
+}
+
+// A path in the system's code page as the C++ library's file functions take it. (On Windows they
+// read a narrow string as UTF-8, so a name in code page 932 goes through the wide form.)
+inline std::filesystem::path SystemPath(const AnsiString &text) {
+#ifdef _WIN32
+    const int size = static_cast<int>(text.size());
+    const int wideLength = ::MultiByteToWideChar(CP_ACP, 0, text.data(), size, nullptr, 0);
+    std::wstring wide(static_cast<std::size_t>(wideLength), L'\0');
+    ::MultiByteToWideChar(CP_ACP, 0, text.data(), size, wide.data(), wideLength);
+    return std::filesystem::path(wide);
+#else
+    return std::filesystem::path(text);
 #endif
 }

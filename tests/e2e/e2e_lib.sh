@@ -6,13 +6,24 @@ set -euo pipefail
 
 work="$(mktemp -d)"
 pids_to_kill=()
+unwritable=()
 cleanup() {
   for pid in "${pids_to_kill[@]}"; do kill "$pid" 2>/dev/null || true; done
+  for dir in "${unwritable[@]}"; do make_writable "$dir" 2>/dev/null || true; done
   rm -rf "$work"
 }
 trap cleanup EXIT
 
-fail() { echo "FAIL: $*" >&2; [[ -f "$work/app.log" ]] && cat "$work/app.log" >&2; exit 1; }
+# Where a failing script leaves a picture of the screen (set by a script that keeps screenshots).
+failure_shot=""
+fail() {
+  echo "FAIL: $*" >&2
+  [[ -f "$work/app.log" ]] && cat "$work/app.log" >&2
+  if [[ -n "$failure_shot" && -n "${DISPLAY:-}" ]]; then
+    import -window root "$failure_shot" 2>/dev/null && echo "the screen at the failure: $failure_shot" >&2
+  fi
+  exit 1
+}
 
 # Waits up to $1 seconds for the command in the remaining arguments to succeed.
 wait_for() {
@@ -91,6 +102,14 @@ geometry_of() {
 window_by_name() { { xdotool search --onlyvisible --name "$1" 2>/dev/null || true; } | head -n1; }
 found() { [[ -n "$(window_by_name "$1")" ]]; }
 
+# A click into the command box of the window whose name matches $1 (the box lies near the top
+# of the window, across most of its width): the keyboard goes there, as a user's click gives it.
+click_command_box() {
+  local x y _
+  read -r x y _ _ < <(geometry_of "$(window_by_name "$1")")
+  xdotool mousemove --sync $((x + 200)) $((y + 30)) click 1
+}
+
 # Gives the keyboard to the window whose name matches $1.
 activate() {
   local win
@@ -99,18 +118,62 @@ activate() {
   xdotool windowactivate --sync "$win" 2>/dev/null || xdotool windowfocus --sync "$win"
 }
 
-# Copies the program into a fresh folder and starts it there; $work/app/ is its folder. The
-# command in the array `launcher` (empty by default; the wine loader for the Windows program)
-# starts it.
+# Starts the program (its path first, then its arguments) where it lies and waits for its
+# window. The command in the array `launcher` (empty by default; the wine loader for the Windows
+# program) starts it.
 launcher=()
+run_program() {
+  "${launcher[@]}" "$@" >"$work/app.log" 2>&1 &
+  app_pid=$!
+  pids_to_kill+=($app_pid)
+  wait_for 20 found '^Quellun$' || fail "the window did not appear"
+}
+
+# Copies the program into a fresh folder and starts it there; $work/app/ is its folder.
 start_program() {
   local exe="$1"; shift
   mkdir -p "$work/app"
   cp "$exe" "$work/app/"
-  "${launcher[@]}" "$work/app/$(basename "$exe")" "$@" >"$work/app.log" 2>&1 &
-  app_pid=$!
-  pids_to_kill+=($app_pid)
-  wait_for 20 found '^Quellun$' || fail "the window did not appear"
+  run_program "$work/app/$(basename "$exe")" "$@"
+}
+
+# Makes a folder that no file can be added to, whoever runs the test, as an installed program's
+# folder is for its users: without write permission for an ordinary user; immutable for the
+# superuser, whom permissions do not stop. The end of the script puts it back.
+make_unwritable() {
+  if ((EUID == 0)); then chattr +i "$1"; else chmod a-w "$1"; fi
+  unwritable+=("$1")
+  if touch "$1/.probe" 2>/dev/null; then
+    rm -f "$1/.probe"
+    fail "$1 cannot be made unwritable here"
+  fi
+}
+make_writable() {
+  if ((EUID == 0)); then chattr -i "$1"; else chmod u+w "$1"; fi
+}
+
+# The program's visible windows: its main window and, while one is open, a menu. Their class is
+# the program's name (the Windows program's file name under wine).
+program_class=quellun
+program_windows() { { xdotool search --onlyvisible --classname "$program_class" 2>/dev/null || true; } | wc -l; }
+more_windows_than() { (($(program_windows) > $1)); }
+no_more_windows_than() { (($(program_windows) <= $1)); }
+
+# Chooses a menu item with the keyboard, as a user does: Alt and the menu's letter ($1), then
+# the item's letter ($2), each once the menu has opened or closed again. A window that has just
+# appeared under wine may let the first Alt go by; the menu is asked for again then, never while
+# it is open.
+choose_menu_item() {
+  activate " - Quellun\$|^Quellun\$"
+  local before tries=0
+  before="$(program_windows)"
+  until more_windows_than "$before"; do
+    ((tries++ < 4)) || fail "the menu $1 did not open"
+    xdotool key "alt+$1"
+    wait_for 3 more_windows_than "$before" || true
+  done
+  xdotool key "$2"
+  wait_for 10 no_more_windows_than "$before" || fail "the menu item $2 was not chosen"
 }
 
 # Types "exit" and Enter into the window and waits for the program to end.

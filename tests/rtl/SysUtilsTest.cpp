@@ -1,5 +1,9 @@
 // Exceptions and their messages: the fixed texts, and the I/O error's text chosen by its code.
+// Folders made on demand, and the choice of the settings folder, against real folders.
 #include "rtl/SysUtils.h"
+#include "common/TestFiles.h"
+
+#include <filesystem>
 
 #include <gtest/gtest.h>
 
@@ -89,6 +93,66 @@ TEST(ThreadTime, GrowsWhileTheThreadWorksAndNeverGoesBack) {
         }
     }
     EXPECT_GT(now, start);
+}
+
+// A folder name as the program uses them: ending with the system's delimiter.
+AnsiString Folder(const TempDir &dir, const std::string &name = {}) {
+    return (name.empty() ? dir.Path() : dir / name) + PathDelim();
+}
+
+bool IsEmptyFolder(const AnsiString &path) {
+    return std::filesystem::is_directory(path) && std::filesystem::is_empty(path);
+}
+
+TEST(Folders, ForceDirectoriesMakesEveryMissingFolder) {
+    TempDir dir;
+    const AnsiString deep = Folder(dir, "a") + "b" + PathDelim() + "c";
+    EXPECT_TRUE(ForceDirectories(deep));
+    EXPECT_TRUE(DirectoryExists(deep));
+    // Again, and with the delimiter after it: there already.
+    EXPECT_TRUE(ForceDirectories(deep));
+    EXPECT_TRUE(ForceDirectories(deep + PathDelim()));
+    EXPECT_TRUE(ForceDirectories(Folder(dir, "d") + "e" + PathDelim()));
+    EXPECT_TRUE(DirectoryExists(Folder(dir, "d") + "e"));
+    // A file in the way of a folder.
+    WriteFile(dir / "file", "x");
+    EXPECT_FALSE(ForceDirectories(Folder(dir, "file") + "sub"));
+    EXPECT_FALSE(CreateDir(dir / "file"));
+    EXPECT_EQ(ReadFile(dir / "file"), "x");
+    // CreateDir makes one folder only.
+    EXPECT_FALSE(CreateDir(Folder(dir, "x") + "y"));
+    EXPECT_FALSE(DirectoryExists(dir / "x"));
+    EXPECT_TRUE(CreateDir(dir / "x"));
+    EXPECT_FALSE(CreateDir(dir / "x"));
+    EXPECT_FALSE(ForceDirectories(""));
+}
+
+TEST(Folders, WritableIsAskedWithAProbeThatLeavesNothing) {
+    TempDir dir;
+    EXPECT_TRUE(DirectoryWritable(Folder(dir)));
+    EXPECT_TRUE(IsEmptyFolder(Folder(dir)));
+    EXPECT_FALSE(DirectoryWritable(Folder(dir, "missing")));
+    WriteFile(dir / "file", "");
+    EXPECT_FALSE(DirectoryWritable(Folder(dir, "file")));
+}
+
+TEST(SettingsFolder, BesideAWritableExecutableNothingElseIsMade) {
+    TempDir exe, home;
+    const AnsiString user = Folder(home, "config") + "quellun" + PathDelim();
+    EXPECT_EQ(ChooseSettingsFolder(Folder(exe), "quellun.ini", user), Folder(exe));
+    EXPECT_FALSE(DirectoryExists(user));
+    EXPECT_TRUE(IsEmptyFolder(Folder(exe)));
+    // With the settings file there too.
+    WriteFile(exe / "quellun.ini", "[Form]\n");
+    EXPECT_EQ(ChooseSettingsFolder(Folder(exe), "quellun.ini", user), Folder(exe));
+    EXPECT_FALSE(DirectoryExists(user));
+}
+
+TEST(SettingsFolder, WithoutAUserFolderTheyStayBesideTheExecutable) {
+    TempDir dir;
+    // A folder that does not exist cannot be written either.
+    EXPECT_EQ(ChooseSettingsFolder(Folder(dir, "missing"), "quellun.ini", ""),
+              Folder(dir, "missing"));
 }
 
 } // namespace

@@ -1,7 +1,7 @@
 // The Windows program as a user gets it: one file that needs nothing beside it, a window program
 // of the build's machine with its icon, its version information in Japanese and English, and a
-// manifest asking for the common controls of version 6 and for the screen's real density. Read
-// through the system's own loader and version functions.
+// manifest asking for the common controls of version 6, for the screen's real density and for
+// no file virtualization. Read through the system's own loader and version functions.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -83,25 +83,70 @@ TEST_F(ProgramFile, ImportsOnlyLibrariesEveryWindowsHas) {
     }
 }
 
+// Read from the resources as the shell reads them: the icon group names one image per size, and
+// each image is a bitmap (twice as high: colour and mask) or a PNG of that size. Only the loader's
+// resource functions: creating an icon object would attach the test to wine's desktop, whose
+// process comes and goes between programs, and a test that needs none of it should not wait on it.
 TEST_F(ProgramFile, HasItsIconAtTheSizesWindowsShows) {
+#pragma pack(push, 2)
+    struct GroupEntry {
+        BYTE Width, Height, ColorCount, Reserved;
+        WORD Planes, BitCount;
+        DWORD BytesInRes;
+        WORD Id;
+    };
+    struct GroupHeader {
+        WORD Reserved, Type, Count;
+    };
+#pragma pack(pop)
+    const auto resource = [&](LPCWSTR name, LPCWSTR type) {
+        const HRSRC found = ::FindResourceW(FImage, name, type);
+        if (!found)
+            return std::string();
+        const char *data = static_cast<const char *>(::LockResource(::LoadResource(FImage, found)));
+        return std::string(data, ::SizeofResource(FImage, found));
+    };
+    const std::string group = resource(MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(14)); // RT_GROUP_ICON
+    ASSERT_GE(group.size(), sizeof(GroupHeader));
+    GroupHeader header;
+    std::memcpy(&header, group.data(), sizeof header);
+    EXPECT_EQ(header.Type, 1u);
+    ASSERT_GE(group.size(), sizeof header + header.Count * sizeof(GroupEntry));
+
     for (int size : {16, 32, 48}) {
         SCOPED_TRACE(size);
-        const HANDLE icon =
-            ::LoadImageW(FImage, MAKEINTRESOURCEW(1), IMAGE_ICON, size, size, LR_DEFAULTCOLOR);
-        ASSERT_NE(icon, nullptr);
-        ICONINFO info{};
-        ASSERT_TRUE(::GetIconInfo(static_cast<HICON>(icon), &info));
-        BITMAP bitmap{};
-        ::GetObjectW(info.hbmColor ? info.hbmColor : info.hbmMask, sizeof bitmap, &bitmap);
-        EXPECT_EQ(bitmap.bmWidth, size);
-        if (info.hbmColor)
-            ::DeleteObject(info.hbmColor);
-        ::DeleteObject(info.hbmMask);
-        ::DestroyIcon(static_cast<HICON>(icon));
+        bool listed = false;
+        for (WORD i = 0; i < header.Count; ++i) {
+            GroupEntry entry;
+            std::memcpy(&entry, group.data() + sizeof header + i * sizeof entry, sizeof entry);
+            if (entry.Width != size || entry.Height != size)
+                continue;
+            listed = true;
+            const std::string image = resource(MAKEINTRESOURCEW(entry.Id), MAKEINTRESOURCEW(3));
+            ASSERT_EQ(image.size(), entry.BytesInRes);
+            if (image.compare(0, 8, "\x89PNG\r\n\x1a\n") == 0) {
+                ASSERT_GE(image.size(), 24u);
+                const auto be32 = [&](size_t at) {
+                    return (unsigned char)image[at] << 24 | (unsigned char)image[at + 1] << 16 |
+                           (unsigned char)image[at + 2] << 8 | (unsigned char)image[at + 3];
+                };
+                EXPECT_EQ(be32(16), static_cast<unsigned>(size));
+                EXPECT_EQ(be32(20), static_cast<unsigned>(size));
+            } else {
+                BITMAPINFOHEADER bitmap;
+                ASSERT_GE(image.size(), sizeof bitmap);
+                std::memcpy(&bitmap, image.data(), sizeof bitmap);
+                EXPECT_EQ(bitmap.biSize, sizeof bitmap);
+                EXPECT_EQ(bitmap.biWidth, size);
+                EXPECT_EQ(bitmap.biHeight, 2 * size);
+                EXPECT_GE(bitmap.biBitCount, 24);
+            }
+        }
+        EXPECT_TRUE(listed);
     }
 }
 
-TEST_F(ProgramFile, ManifestAsksForVersion6ControlsAndTheRealDensity) {
+TEST_F(ProgramFile, ManifestAsksForVersion6ControlsTheRealDensityAndNoVirtualization) {
     const HRSRC found = ::FindResourceW(FImage, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(24));
     ASSERT_NE(found, nullptr);
     const char *text = static_cast<const char *>(::LockResource(::LoadResource(FImage, found)));
@@ -109,6 +154,8 @@ TEST_F(ProgramFile, ManifestAsksForVersion6ControlsAndTheRealDensity) {
     EXPECT_NE(manifest.find("Microsoft.Windows.Common-Controls"), std::string::npos);
     EXPECT_NE(manifest.find("version=\"6.0.0.0\""), std::string::npos);
     EXPECT_NE(manifest.find("<dpiAware"), std::string::npos);
+    // No file virtualization: the program sees which folders it may write.
+    EXPECT_NE(manifest.find("<requestedExecutionLevel level=\"asInvoker\""), std::string::npos);
 }
 
 TEST(ProgramVersion, NamesTheProductInJapaneseAndEnglish) {

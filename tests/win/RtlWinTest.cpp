@@ -250,4 +250,36 @@ TEST(SysErrorMessage, SystemTextWithoutTrailingDotOrBlanks) {
     EXPECT_EQ(SysErrorMessage(0xDEAD), "");
 }
 
+// Folders whose names end in a "\" trail byte are made whole, and the settings follow %APPDATA%.
+TEST(SettingsFolder, FoldersWithBackslashTrailBytesAndTheUsersFolder) {
+    TempDir dir;
+    const AnsiString deep = dir.Path() + "\\" + Hyo + "\\" + So + "\\";
+    EXPECT_TRUE(ForceDirectories(deep));
+    EXPECT_TRUE(DirectoryExists(dir.Path() + "\\" + Hyo + "\\" + So));
+    EXPECT_TRUE(DirectoryWritable(deep));
+
+    char saved[MAX_PATH] = {};
+    const DWORD length = ::GetEnvironmentVariableA("APPDATA", saved, sizeof saved);
+    ASSERT_GT(length, 0u) << "wine sets %APPDATA% as Windows does";
+    const AnsiString appData = dir.Path() + "\\" + Hyo;
+    struct Case {
+        AnsiString value;
+        AnsiString expected;
+    };
+    const Case cases[] = {
+        {appData, appData + "\\Quellun\\"},
+        {appData + "\\", appData + "\\Quellun\\"},
+        {"", ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.value);
+        ::SetEnvironmentVariableA("APPDATA", c.value.empty() ? nullptr : c.value.c_str());
+        EXPECT_EQ(UserSettingsFolder("Quellun"), c.expected);
+    }
+    ::SetEnvironmentVariableA("APPDATA", saved);
+    // The folder is made when it is chosen, beside nothing else.
+    EXPECT_EQ(ChooseSettingsFolder(deep, "quellun.ini", appData + "\\Quellun\\"), deep);
+    EXPECT_FALSE(DirectoryExists(appData + "\\Quellun"));
+}
+
 } // namespace

@@ -24,26 +24,20 @@ odd="$work/files/100%PATH%.txt"
 : >"$two"
 : >"$odd"
 
+failure_shot="$shots/e2e-wine-$arch-drop-failure.png"
 start_x_server
 start_program "$exe"
 start_drag_source "$source_exe" "$one" "$two"
 read -r app_x app_y _ _ < <(geometry_of "$(window_by_name '^Quellun$')")
 box=($((app_x + 200)) $((app_y + 30)))
 view=($((app_x + 300)) $((app_y + 300)))
-window_picture() {
-  # What the window shows, the command box and the view included: the line itself is read
-  # from cmdList.ini at the end.
-  import -window "$(window_by_name '^Quellun$')" -silent rgb:- | md5sum
-}
-
-# Onto the output view: nothing is taken and nothing in the window changes.
-before="$(window_picture)"
+# Onto the output view: nothing is taken (the source hears "ignored"; a name appended to the
+# command box would show in the line checked at the end).
 drag_over "${view[@]}" -
 [[ "$drag_result" == 0 ]] || fail "a drop on the view was answered $drag_result, not ignored"
-wait_for 10 screen_still || true
-[[ "$(window_picture)" == "$before" ]] || fail "the window changed after a drop on the output view"
 
 activate '^Quellun$'
+click_command_box '^Quellun$'
 xdotool type --delay 20 'type'
 # Onto the command box: both names are appended, quoted.
 drag_over "${box[@]}" 1

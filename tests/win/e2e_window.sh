@@ -28,7 +28,9 @@ start_x_server
 cd "$start_dir"
 start_program "$exe"
 
+failure_shot="$shots/e2e-wine-$arch-failure.png"
 activate '^Quellun$'
+click_command_box '^Quellun$'
 main_window="$(window_by_name '^Quellun$')"
 # The error box: the other window whose name is the program's title, "quellun" (xdotool matches
 # names without regard to case, so the main window's "Quellun" matches too).
@@ -45,7 +47,11 @@ xdotool windowactivate --sync "$(error_box)" 2>/dev/null || xdotool windowfocus 
 xdotool key Return
 wait_for 20 bash -c "! { xdotool search --onlyvisible --name '^quellun\$' | grep -vx '$main_window'; }" ||
   fail "the error box did not close"
-# The focus is back in the command box: the next line goes there.
+# The window has the keyboard again, with the command box focused: the next line goes there.
+# (Under wine the X focus comes back after the box has gone, a moment later than on Windows.)
+wait_for 10 bash -c "[[ \$(xdotool getactivewindow 2>/dev/null) == $main_window ]]" ||
+  fail "the main window did not get the keyboard back"
+wait_for 10 screen_still || true
 xdotool type --delay 20 'jp'
 xdotool key Return
 wait_for 20 found " - Quellun\$" || fail "the command did not run (caption unchanged)"

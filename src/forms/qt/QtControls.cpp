@@ -293,7 +293,7 @@ void TWinControl::CreateHandle() {
     AttachNative();
 }
 
-void TWinControl::AttachNative() {
+void TWinControl::NativeBind() {
     QWidget *w = FNative->widget;
     w->setProperty(ControlProperty, QVariant::fromValue(reinterpret_cast<quintptr>(this)));
     auto *filter = new TControlFilter(this, w);
@@ -303,16 +303,6 @@ void TWinControl::AttachNative() {
         FNative->keyTarget->installEventFilter(filter);
     if (FNative->client && FNative->client != w)
         FNative->client->installEventFilter(filter);
-    if (!dynamic_cast<TForm *>(this))
-        NativeSetParent();
-    NativeApplyFont();
-    // The children's windows live inside this one.
-    for (TControl *c : std::vector<TControl *>(FControls))
-        if (auto *child = dynamic_cast<TWinControl *>(c))
-            child->Handle();
-    NativeTabOrderChanged();
-    NativeSetCursor();
-    RestoreNativeState();
 }
 
 void TWinControl::NativeSetCursor() {
@@ -375,8 +365,12 @@ void TWinControl::NativeSetParent() {
 }
 
 void TWinControl::NativeSetBounds() {
-    if (!HandleAllocated() || dynamic_cast<TForm *>(this))
+    if (!HandleAllocated())
         return;
+    if (auto *form = dynamic_cast<TForm *>(this)) {
+        form->NativePlaceWindow();
+        return;
+    }
     FNative->widget->setGeometry(FLeft, FTop, FWidth, FHeight);
 }
 

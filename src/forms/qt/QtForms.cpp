@@ -226,14 +226,9 @@ int TForm::Height() const {
     return FHeight;
 }
 
-void TForm::SetBounds(int left, int top, int width, int height) {
-    FLeft = left;
-    FTop = top;
-    FWidth = std::max(width, 0);
-    FHeight = std::max(height, 0);
+void TForm::NativePlaceWindow() {
     if (TFormWindow *w = WindowOf(this))
         w->PlaceOuter(w->isVisible());
-    AlignControls();
 }
 
 int TForm::ClientWidth() const {

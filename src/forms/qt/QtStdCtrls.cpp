@@ -86,16 +86,6 @@ void TMemo::ScrollCaretIntoView() {
     EditOf(this)->ensureCursorVisible();
 }
 
-void TMemo::SetWordWrap(bool value) {
-    FWordWrap = value;
-    NativeApplyOptions();
-}
-
-void TMemo::SetScrollBars(TScrollStyle value) {
-    FScrollBars = value;
-    NativeApplyOptions();
-}
-
 AnsiString TMemo::Text() const {
     return FromQ(PlainText(EditOf(this)));
 }

@@ -142,9 +142,14 @@ LRESULT CALLBACK ControlProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
         if (lp) {
             // A notification from a child control's window, for that control.
             TWinControl *child = ControlOf(reinterpret_cast<HWND>(lp));
-            if (child && child != ctl && child->HandleAllocated() && child->Native()->commandHook)
-                child->Native()->commandHook(HIWORD(wp));
-            return 0;
+            if (child && child != ctl) {
+                if (child->HandleAllocated() && child->Native()->commandHook)
+                    child->Native()->commandHook(HIWORD(wp));
+                return 0;
+            }
+            // Otherwise a part of this control speaking to it (a combo box's list and edit
+            // field), which the control's own procedure needs: the list's change of selection
+            // is what puts the chosen entry into the edit field.
         }
         break;
     case WM_SETCURSOR:
@@ -277,19 +282,10 @@ void TWinControl::CreateHandle() {
     AttachNative();
 }
 
-void TWinControl::AttachNative() {
+void TWinControl::NativeBind() {
     Bind(FNative->hwnd, this);
     if (FNative->keyTarget && FNative->keyTarget != FNative->hwnd)
         Bind(FNative->keyTarget, this);
-    if (!dynamic_cast<TForm *>(this))
-        NativeSetParent();
-    NativeApplyFont();
-    // The children's windows live inside this one.
-    for (TControl *c : std::vector<TControl *>(FControls))
-        if (auto *child = dynamic_cast<TWinControl *>(c))
-            child->Handle();
-    NativeTabOrderChanged();
-    RestoreNativeState();
 }
 
 void TWinControl::NativeSetCursor() {
@@ -342,8 +338,12 @@ void TWinControl::NativeSetParent() {
 }
 
 void TWinControl::NativeSetBounds() {
-    if (!HandleAllocated() || dynamic_cast<TForm *>(this))
+    if (!HandleAllocated())
         return;
+    if (auto *form = dynamic_cast<TForm *>(this)) {
+        form->NativePlaceWindow();
+        return;
+    }
     int height = FHeight;
     // A drop-down combo box's window reaches down over its list: the height it is given is the
     // field's and the list's together, the list showing DropDownCount entries.

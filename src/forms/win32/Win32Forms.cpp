@@ -249,14 +249,9 @@ int TForm::Height() const {
     return FHeight;
 }
 
-void TForm::SetBounds(int left, int top, int width, int height) {
-    FLeft = left;
-    FTop = top;
-    FWidth = std::max(width, 0);
-    FHeight = std::max(height, 0);
+void TForm::NativePlaceWindow() {
     if (const HWND hwnd = FormWindow(this))
         ::SetWindowPos(hwnd, nullptr, FLeft, FTop, FWidth, FHeight, SWP_NOZORDER | SWP_NOACTIVATE);
-    AlignControls();
 }
 
 int TForm::ClientWidth() const {
@@ -401,14 +396,15 @@ void TApplication::ProcessMessages() {
 }
 
 void TApplication::ProcessMessagesExceptInput() {
+    // Painting, timers, posted work and what other threads send; the keyboard and the mouse
+    // wait in the queue. Bounded: a window that never validated what it paints would be handed
+    // WM_PAINT for ever.
     MSG msg;
-    // Everything but the keyboard and the mouse: painting, timers, the system's questions, what
-    // other threads send.
-    const auto take = [&](UINT first, UINT last) {
-        return ::PeekMessageW(&msg, nullptr, first, last, PM_REMOVE);
-    };
-    while (take(0, WM_KEYFIRST - 1) || take(WM_KEYLAST + 1, WM_MOUSEFIRST - 1) ||
-           take(WM_MOUSELAST + 1, 0xFFFFFFFF)) {
+    for (int handled = 0;
+         handled < 1000 &&
+         ::PeekMessageW(&msg, nullptr, 0, 0,
+                        PM_REMOVE | PM_QS_PAINT | PM_QS_POSTMESSAGE | PM_QS_SENDMESSAGE);
+         ++handled) {
         if (msg.message == WM_QUIT) {
             FTerminated = true;
             break;
@@ -427,8 +423,8 @@ void TApplication::WaitForHandles(const std::vector<std::intptr_t> &handles, int
     const ULONGLONG deadline = ::GetTickCount64() + static_cast<ULONGLONG>(std::max(timeoutMs, 0));
     for (;;) {
         const ULONGLONG now = ::GetTickCount64();
-        const DWORD left = timeoutMs < 0 ? INFINITE
-                                         : static_cast<DWORD>(now < deadline ? deadline - now : 0);
+        const DWORD left =
+            timeoutMs < 0 ? INFINITE : static_cast<DWORD>(now < deadline ? deadline - now : 0);
         const DWORD result =
             ::MsgWaitForMultipleObjects(count, objects.data(), FALSE, left, QS_ALLINPUT);
         if (result != WAIT_OBJECT_0 + count)

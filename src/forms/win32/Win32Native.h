@@ -28,6 +28,8 @@ struct TWinControl::TNative {
     wchar_t pendingHighSurrogate = 0;
     // A form shown minimized: OnShow waits until the window is first restored.
     bool showPending = false;
+    // Text appended to a memo and not yet given to its window (NativeShowAppended gives it).
+    std::wstring pendingAppend;
 };
 
 struct TMenuItem::TNative {

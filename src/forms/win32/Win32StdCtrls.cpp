@@ -91,6 +91,25 @@ DWORD MemoStyle(bool wordWrap, TScrollStyle scrollBars, bool hideSelection) {
 
 constexpr DWORD MemoStyleMask = ES_AUTOHSCROLL | WS_HSCROLL | WS_VSCROLL | ES_NOHIDESEL;
 
+// The view's text with every line break as CR LF: the EDIT control breaks lines only there, so a
+// lone LF (what many programs write) or CR would run the lines together into one (which the
+// control, moreover, lays out slowly when it grows long).
+std::wstring ViewLines(std::wstring_view text) {
+    std::wstring lines;
+    lines.reserve(text.size() + text.size() / 32);
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const wchar_t c = text[i];
+        if (c == L'\r' || c == L'\n') {
+            lines += L"\r\n";
+            if (c == L'\r' && i + 1 < text.size() && text[i + 1] == L'\n')
+                ++i;
+        } else {
+            lines += c;
+        }
+    }
+    return lines;
+}
+
 } // namespace
 
 void TMemo::CreateHandle() {
@@ -122,22 +141,12 @@ void TMemo::NativeApplyOptions() {
         SetFocus();
 }
 
-void TMemo::SetWordWrap(bool value) {
-    FWordWrap = value;
-    NativeApplyOptions();
-}
-
-void TMemo::SetScrollBars(TScrollStyle value) {
-    FScrollBars = value;
-    NativeApplyOptions();
-}
-
 AnsiString TMemo::Text() const {
     return AnsiFromWide(WindowText(WindowOf(this)));
 }
 
 void TMemo::SetText(const AnsiString &text) {
-    ::SetWindowTextW(WindowOf(this), WideFromAnsi(text).c_str());
+    ::SetWindowTextW(WindowOf(this), ViewLines(WideFromAnsi(text)).c_str());
 }
 
 int TMemo::GetTextLen() const {
@@ -153,23 +162,37 @@ void TMemo::Clear() {
 }
 
 void TMemo::NativeAppend(std::string_view first, std::string_view second) {
-    const HWND edit = WindowOf(this);
-    std::wstring wide = WideFromAnsi(first);
+    // The EDIT control's insertion costs about as much as the text it already holds, whatever is
+    // inserted: many small insertions into a long text cost many times one large one. The
+    // pieces wait here and go in together when the view is to show them.
+    FNative->pendingAppend += WideFromAnsi(first);
     if (!second.empty())
-        wide += WideFromAnsi(second);
-    // The control inserts where its selection is: at the end for the insertion, then back where
-    // the user had it until the whole text is in.
-    const TWideSel sel = GetSel(edit);
-    const int end = ::GetWindowTextLengthW(edit);
-    ::SendMessageW(edit, EM_SETSEL, end, end);
-    ::SendMessageW(edit, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(wide.c_str()));
-    ::SendMessageW(edit, EM_SETSEL, sel.Start, sel.End);
+        FNative->pendingAppend += WideFromAnsi(second);
 }
 
 void TMemo::NativeShowAppended(bool caretToEnd) {
+    const HWND edit = WindowOf(this);
+    std::wstring &pending = FNative->pendingAppend;
+    // A CR at the end may be the first half of a CR LF whose LF comes with the next piece.
+    const bool holdCr = !caretToEnd && !pending.empty() && pending.back() == L'\r';
+    if (holdCr)
+        pending.pop_back();
+    if (!pending.empty()) {
+        // The control inserts where its selection is: at the end for the insertion, then back
+        // where the user had it until the whole text is in.
+        const TWideSel sel = GetSel(edit);
+        const int end = ::GetWindowTextLengthW(edit);
+        ::SendMessageW(edit, EM_SETSEL, end, end);
+        ::SendMessageW(edit, EM_REPLACESEL, FALSE,
+                       reinterpret_cast<LPARAM>(ViewLines(pending).c_str()));
+        ::SendMessageW(edit, EM_SETSEL, sel.Start, sel.End);
+    }
+    pending.clear();
+    pending.shrink_to_fit();
+    if (holdCr)
+        pending = L"\r";
     if (!caretToEnd)
         return;
-    const HWND edit = WindowOf(this);
     const int end = ::GetWindowTextLengthW(edit);
     ::SendMessageW(edit, EM_SETSEL, end, end);
     ::SendMessageW(edit, EM_SCROLLCARET, 0, 0);

@@ -25,7 +25,25 @@ std::wstring WideFromUtf8(std::string_view s) {
 }
 
 std::wstring WideFromAnsi(std::string_view s) {
-    return WideFrom(CP_ACP, s);
+    // A lead byte whose character was cut short (the last byte a child wrote, say) must not take
+    // the byte after it as its second half: the system's conversion does so even with a line
+    // break, which then vanishes from the view. A byte below 0x40 is never a second half in the
+    // double-byte code pages, so the lead byte before one is converted alone.
+    std::wstring w;
+    std::size_t from = 0;
+    for (std::size_t i = 0; i + 1 < s.size(); ++i) {
+        if (!::IsDBCSLeadByte(static_cast<BYTE>(s[i])))
+            continue;
+        if (static_cast<unsigned char>(s[i + 1]) < 0x40) {
+            w += WideFrom(CP_ACP, s.substr(from, i + 1 - from));
+            from = i + 1;
+        } else {
+            ++i;
+        }
+    }
+    if (from == 0)
+        return WideFrom(CP_ACP, s);
+    return w + WideFrom(CP_ACP, s.substr(from));
 }
 
 AnsiString AnsiFromWide(std::wstring_view s, bool *exact) {

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <vector>
 
+#include <cstdlib>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -140,4 +142,41 @@ bool FileExists(const AnsiString &path) {
 bool DirectoryExists(const AnsiString &path) {
     struct stat st {};
     return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool CreateDir(const AnsiString &path) {
+    return ::mkdir(path.c_str(), 0700) == 0;
+}
+
+namespace {
+
+// The user's home folder: $HOME as the login set it, else the account's entry.
+AnsiString HomeFolder() {
+    if (const char *home = std::getenv("HOME"); home && home[0] != '\0')
+        return home;
+    std::vector<char> buffer(4096);
+    passwd entry{};
+    passwd *found = nullptr;
+    if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found &&
+        found->pw_dir && found->pw_dir[0] != '\0')
+        return found->pw_dir;
+    return {};
+}
+
+} // namespace
+
+AnsiString UserSettingsFolder(const AnsiString &programName) {
+    // The XDG base directory rules: a relative $XDG_CONFIG_HOME is ignored.
+    AnsiString base;
+    if (const char *config = std::getenv("XDG_CONFIG_HOME"); config && config[0] == '/') {
+        base = config;
+        while (base.size() > 1 && base.back() == '/')
+            base.pop_back();
+    } else {
+        const AnsiString home = HomeFolder();
+        if (home.empty())
+            return {};
+        base = home + "/.config";
+    }
+    return base + "/" + LowerAscii(programName) + "/";
 }

@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <string>
 #include <vector>
 
 namespace {
@@ -90,4 +91,36 @@ bool FileExists(const AnsiString &path) {
 bool DirectoryExists(const AnsiString &path) {
     const DWORD attributes = Attributes(path);
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+bool CreateDir(const AnsiString &path) {
+    return ::CreateDirectoryA(path.c_str(), nullptr) != 0;
+}
+
+AnsiString UserSettingsFolder(const AnsiString &programName) {
+    // The roaming application data of the user's profile, as the system sets %APPDATA% at
+    // log-on. Systems without profiles (the 9x family) set none, and the settings stay beside
+    // the program there. The value is read in UTF-16 and converted: the ANSI call's length
+    // counts characters, not bytes, on some systems (wine), which cuts a double-byte name short.
+    std::wstring wide(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD n =
+            ::GetEnvironmentVariableW(L"APPDATA", wide.data(), static_cast<DWORD>(wide.size()));
+        if (n == 0)
+            return {};
+        if (n < wide.size()) {
+            wide.resize(n);
+            break;
+        }
+        wide.resize(n);
+    }
+    const int wideLength = static_cast<int>(wide.size());
+    const int length =
+        ::WideCharToMultiByte(CP_ACP, 0, wide.data(), wideLength, nullptr, 0, nullptr, nullptr);
+    AnsiString folder(static_cast<std::size_t>(length), '\0');
+    ::WideCharToMultiByte(CP_ACP, 0, wide.data(), wideLength, folder.data(), length, nullptr,
+                          nullptr);
+    if (ExtractFilePath(folder).size() != folder.size())
+        folder += '\\';
+    return folder + programName + "\\";
 }

@@ -214,8 +214,12 @@ std::pair<HMENU, int> BarMenuOf(TMenuItem *menu) {
 }
 
 HWND FormOfMenu(TMenuItem *menu) {
-    auto *main = dynamic_cast<TMainMenu *>(menu->Owner());
-    if (!main || !main->Form())
+    // The entries belong to the form that made them; the main menu owns the root entry alone.
+    TMenuItem *root = menu;
+    while (root->Parent())
+        root = root->Parent();
+    auto *main = dynamic_cast<TMainMenu *>(root->Owner());
+    if (!main || main->Items() != root || !main->Form())
         throw std::logic_error("the menu is not on a form: " + menu->Caption());
     return WindowOf(main->Form());
 }
@@ -348,7 +352,12 @@ void ChooseFromDropDown(TComboBox *box, int index) {
             throw std::runtime_error("the drop-down list's highlight does not reach the entry");
         PressKey(::SendMessageW(combo, CB_GETCURSEL, 0, 0) < index ? VK_DOWN : VK_UP);
     }
-    PressKey(VK_RETURN);
+    // Enter would reach the box itself, whose key-down handler runs the line (the list leaves the
+    // keyboard with the edit field); F4 closes the list, keeping the entry its highlight put
+    // into the text.
+    PressKey(VK_F4);
+    if (box->DroppedDown())
+        throw std::runtime_error("the drop-down list did not close");
 }
 
 // Message boxes
@@ -424,15 +433,29 @@ struct TSaveDialogAnswer::TImpl {
     UINT_PTR timer = 0;
     bool seen = false;
     AnsiString folderShown;
+    // The dialog answered, and when: one that is still there a while later did not take the
+    // name (it asks again or refused it), and is cancelled so that the test goes on to fail
+    // instead of waiting for ever.
+    HWND answered = nullptr;
+    ULONGLONG answeredAt = 0;
 
     void Look() {
-        if (seen)
+        if (seen) {
+            if (answered && ::IsWindow(answered) && ::IsWindowVisible(answered) &&
+                ::GetTickCount64() - answeredAt > 5000) {
+                ADD_FAILURE() << "the save dialog did not take the name " << fileName;
+                ClickDialogButton(::GetDlgItem(answered, IDCANCEL));
+                answered = nullptr;
+            }
             return;
+        }
         for (HWND dialog : Dialogs()) {
             const HWND field = FileNameField(dialog);
             if (!field)
                 continue;
             seen = true;
+            answered = dialog;
+            answeredAt = ::GetTickCount64();
             wchar_t folder[MAX_PATH * 4] = {};
             if (::SendMessageW(dialog, CDM_GETFOLDERPATH, MAX_PATH * 4,
                                reinterpret_cast<LPARAM>(folder)) > 0)

@@ -14,7 +14,11 @@
 #include <filesystem>
 
 #include <fcntl.h>
+#include <linux/fs.h>
+#include <optional>
+#include <pwd.h>
 #include <spawn.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -264,6 +268,131 @@ TEST(ListFiles, SaveStoppingShortRaisesWriteError) {
     TStringList list;
     list.Add("keep");
     EXPECT_THROW(list.SaveToFile("/dev/full"), EWriteError);
+}
+
+// An environment variable set or removed for one test, put back as it was afterwards.
+class TEnvironmentVariable {
+public:
+    TEnvironmentVariable(const char *name, const char *value) : FName(name) {
+        if (const char *old = std::getenv(name))
+            FOld = old;
+        if (value)
+            ::setenv(name, value, 1);
+        else
+            ::unsetenv(name);
+    }
+    ~TEnvironmentVariable() {
+        if (FOld)
+            ::setenv(FName, FOld->c_str(), 1);
+        else
+            ::unsetenv(FName);
+    }
+
+private:
+    const char *FName;
+    std::optional<std::string> FOld;
+};
+
+TEST(SettingsFolder, TheUsersFolderFollowsTheXdgRules) {
+    TEnvironmentVariable home("HOME", "/home/someone");
+    struct Case {
+        const char *config;
+        AnsiString expected;
+    };
+    const Case cases[] = {
+        {"/tmp/config", "/tmp/config/quellun/"},
+        {"/tmp/config/", "/tmp/config/quellun/"},
+        // Unset, empty or relative: ~/.config.
+        {nullptr, "/home/someone/.config/quellun/"},
+        {"", "/home/someone/.config/quellun/"},
+        {"config", "/home/someone/.config/quellun/"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.config ? c.config : "(unset)");
+        TEnvironmentVariable config("XDG_CONFIG_HOME", c.config);
+        EXPECT_EQ(UserSettingsFolder("Quellun"), c.expected);
+    }
+    // Without $HOME, the account's own home folder.
+    TEnvironmentVariable config("XDG_CONFIG_HOME", nullptr);
+    TEnvironmentVariable noHome("HOME", nullptr);
+    const passwd *account = ::getpwuid(::getuid());
+    ASSERT_NE(account, nullptr);
+    EXPECT_EQ(UserSettingsFolder("Quellun"), AnsiString(account->pw_dir) + "/.config/quellun/");
+}
+
+// A folder that this process cannot add files to, whoever it runs as: without write permission
+// for an ordinary user, and immutable for the superuser, whom permissions do not stop. Put back
+// as it was when the test ends, so that the folder can be removed.
+class TUnwritableFolder {
+public:
+    explicit TUnwritableFolder(const AnsiString &path) : FPath(path) {
+        if (::geteuid() == 0)
+            FMade = SetImmutable(true);
+        else
+            FMade = ::chmod(FPath.c_str(), 0555) == 0;
+    }
+    ~TUnwritableFolder() {
+        if (::geteuid() == 0)
+            SetImmutable(false);
+        else
+            ::chmod(FPath.c_str(), 0700);
+    }
+    // True when a file really cannot be made there.
+    bool Made() const {
+        const AnsiString probe = FPath + "/probe";
+        const int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd < 0)
+            return FMade;
+        ::close(fd);
+        ::unlink(probe.c_str());
+        return false;
+    }
+
+private:
+    bool SetImmutable(bool on) const {
+        const int fd = ::open(FPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0)
+            return false;
+        int flags = 0;
+        bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+        flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+        done = done && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+        ::close(fd);
+        return done;
+    }
+
+    AnsiString FPath;
+    bool FMade = false;
+};
+
+TEST(SettingsFolder, AnUnwritableExecutableFolderSendsThemToTheUsersOwnFolder) {
+    TempDir exe, home;
+    const AnsiString user = home.Path() + "/config/quellun/";
+    TUnwritableFolder unwritable(exe.Path());
+    ASSERT_TRUE(unwritable.Made()) << "no folder here can be made unwritable";
+    EXPECT_FALSE(DirectoryWritable(exe.Path() + "/"));
+    EXPECT_EQ(ChooseSettingsFolder(exe.Path() + "/", "quellun.ini", user), user);
+    // Made with the folder on the way, for the user alone.
+    ASSERT_TRUE(DirectoryExists(user));
+    struct stat st {};
+    ASSERT_EQ(::stat(user.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0700u);
+    ASSERT_EQ(::stat((home.Path() + "/config").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0700u);
+    // Chosen again once it exists.
+    EXPECT_EQ(ChooseSettingsFolder(exe.Path() + "/", "quellun.ini", user), user);
+}
+
+TEST(SettingsFolder, APortableCopyKeepsThemBesideItselfEvenWhereItCannotWrite) {
+    TempDir exe, home;
+    const AnsiString user = home.Path() + "/quellun/";
+    WriteFile(exe / "quellun.ini", "[Form]\n");
+    TUnwritableFolder unwritable(exe.Path());
+    ASSERT_TRUE(unwritable.Made()) << "no folder here can be made unwritable";
+    EXPECT_EQ(ChooseSettingsFolder(exe.Path() + "/", "quellun.ini", user), exe.Path() + "/");
+    EXPECT_FALSE(DirectoryExists(user));
+    // Another program's settings file does not make a portable copy.
+    EXPECT_EQ(ChooseSettingsFolder(exe.Path() + "/", "other.ini", user), user);
 }
 
 } // namespace
