@@ -38,7 +38,7 @@ drag_over "${box[@]}" 1
 [[ -f "$one" && -f "$two" ]] || fail "a dropped file went away"
 activate '^Quellun$'
 xdotool key End Return
-wait_for 20 found " - Quellun\$" || fail "the command did not run"
+wait_for 20 command_done || fail "the command did not run"
 exit_program
 
 quote() { local s="$1"; s="${s//\\/\\\\}"; s="${s//\"/\\\"}"; s="${s//\$/\\\$}"; s="${s//\`/\\\`}"; printf '"%s"' "$s"; }

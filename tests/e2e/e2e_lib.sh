@@ -101,6 +101,9 @@ geometry_of() {
 # The first visible window whose name matches; empty (and no failure) when there is none.
 window_by_name() { { xdotool search --onlyvisible --name "$1" 2>/dev/null || true; } | head -n1; }
 found() { [[ -n "$(window_by_name "$1")" ]]; }
+# A command has run to its end: the caption names the folder and no longer says that one runs
+# ("実行中: FOLDER - Quellun" while it does; keys typed then go to the Run button).
+command_done() { found " - Quellun\$" && ! found "^実行中: "; }
 
 # A click into the command box of the window whose name matches $1 (the box lies near the top
 # of the window, across most of its width): the keyboard goes there, as a user's click gives it.

@@ -28,7 +28,7 @@ wait_for 20 bash -c "(( \$(xdotool search --onlyvisible --name '^quellun\$' 2>/d
   fail "the error box did not close"
 xdotool type --delay 20 'echo hello'
 xdotool key Return
-wait_for 20 found " - Quellun\$" || fail "the command did not run (caption unchanged)"
+wait_for 20 command_done || fail "the command did not run (caption unchanged)"
 wait_for 10 screen_still || fail "the screen does not settle"
 import -window root "$shots/e2e-window.png" || fail "no screenshot"
 

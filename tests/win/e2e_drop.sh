@@ -67,7 +67,7 @@ wait_for 20 bash -c "! { xdotool search --onlyvisible --name '^quellun\$' | grep
 
 activate '^Quellun$'
 xdotool key End Return
-wait_for 20 found " - Quellun\$" || fail "the command did not run"
+wait_for 20 command_done || fail "the command did not run"
 exit_program
 
 { printf 'type "'; dos "$one"; printf '" "'; dos "$two"; printf '"\r\n'; } >"$work/expected_list"

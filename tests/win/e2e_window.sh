@@ -54,7 +54,7 @@ wait_for 10 bash -c "[[ \$(xdotool getactivewindow 2>/dev/null) == $main_window 
 wait_for 10 screen_still || true
 xdotool type --delay 20 'jp'
 xdotool key Return
-wait_for 20 found " - Quellun\$" || fail "the command did not run (caption unchanged)"
+wait_for 20 command_done || fail "the command did not run (caption unchanged)"
 wait_for 10 screen_still || fail "the screen does not settle"
 import -window root "$shots/e2e-wine-$arch-window.png" || fail "no screenshot"
 

@@ -47,7 +47,7 @@ run_line() {
   activate ' - Quellun$|^Quellun$'
   xdotool type --delay 20 "$1"
   xdotool key Return
-  wait_for 20 found " - Quellun\$" || fail "'$1' did not run"
+  wait_for 20 command_done || fail "'$1' did not run"
 }
 
 start_x_server
