@@ -268,7 +268,15 @@ AnsiString LeaveAProgramBehind(const std::string &pidFile) {
 }
 
 bool ProcessGone(long id) {
-    return ::kill(static_cast<pid_t>(id), 0) == -1 && errno == ESRCH;
+    if (::kill(static_cast<pid_t>(id), 0) == -1 && errno == ESRCH)
+        return true;
+    // Ended and waiting to be reaped (by init, or by the program that took in the orphans below
+    // it): nothing of it runs any more.
+    std::ifstream stat("/proc/" + std::to_string(id) + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    const std::size_t close = line.rfind(')');
+    return close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'Z';
 }
 
 void EndProcess(long id) {

@@ -81,7 +81,7 @@ private:
 AnsiString LeaveAProgramBehind(const std::string &pidFile);
 // The processes that file names, once it has been written whole; empty before.
 std::vector<long> ProcessesNamedIn(const std::filesystem::path &pidFile);
-// Whether the process has gone (ended, and nothing is left of it to wait for).
+// Whether the process has gone: ended (on Linux a zombie not yet reaped counts as ended).
 bool ProcessGone(long id);
 // Ends the process, if it is still there (cleaning up after a failed test).
 void EndProcess(long id);

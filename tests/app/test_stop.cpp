@@ -3,6 +3,7 @@
 // goes on the caption says so, the pointer over the view is the arrow with the hourglass, and the
 // entry can be chosen, which it cannot otherwise.
 #include "AppHarness.h"
+#include "BuildSide.h"
 #include "ChildProcesses.h"
 #include "UserSideSeen.h"
 
@@ -86,9 +87,9 @@ TEST_F(AppTest, AStopEndsTheRunWithWhatItStartedAndTheRunFinishesAsAnyRunDoes) {
 
         // The child, or the program it started in a session of its own, is gone.
         const long pid = NumberIn(startDir / "child.pid");
-        EXPECT_TRUE(user::WaitUntil([pid] { return ProcessGone(pid); }, 5000))
+        EXPECT_TRUE(user::WaitUntil([pid] { return build::ProcessGone(pid); }, 5000))
             << (c.GrandChild ? "the grandchild" : "the child") << " is still there";
-        EndProcess(pid);
+        build::EndProcess(pid);
         DestroyWindow();
     }
 }
@@ -133,8 +134,8 @@ TEST_F(AppTest, AStopDuringANestedRunEndsOnlyTheInnerOne) {
                           "waited\n\n\n" + p + "\n"));
     EXPECT_EQ(History(), (std::vector<std::string>{inner, outer}));
     const long pid = NumberIn(startDir / "inner.pid");
-    EXPECT_TRUE(ProcessGone(pid));
-    EndProcess(pid);
+    EXPECT_TRUE(build::ProcessGone(pid));
+    build::EndProcess(pid);
     EXPECT_EQ(frmMain->Caption(), startDir.string() + " - Quellun");
 }
 
