@@ -91,6 +91,26 @@ TEST_F(AppTest, ACharacterSplitBetweenTwoReadsIsShownOnlyWhole) {
     EXPECT_EQ(shown.find("\xEF\xBF\xBD"), std::string::npos) << shown;
 }
 
+TEST_F(AppTest, ALineBreakSplitBetweenTwoReadsIsOneLineBreak) {
+    WriteFile(settingsFile, "[option]\nLive=1\n");
+    StartWindow();
+    const std::string line = ChildLine("halfbreak go");
+    // The child waits with the first byte of its line break written (CR on Windows) until the
+    // view shows what came before it.
+    bool sawHalf = false;
+    user::TWindowTimer watcher(20, [&] {
+        if (sawHalf || !ViewHolds(NativeLines(line + "\n") + "one"))
+            return;
+        sawHalf = true;
+        WriteFile(startDir / "go", "");
+    });
+    TypeAndEnter(line);
+    EXPECT_TRUE(sawHalf);
+    const std::string p = Prompt(startDir);
+    EXPECT_EQ(frmMain->MemoConsole->Text(),
+              NativeLines(p + "\n" + line + "\none\ntwo\n" + p + "\n"));
+}
+
 TEST_F(AppTest, LiveTextWithoutALastLineBreakLeavesThePromptAndTheNextLineTheirOwnLines) {
     WriteFile(settingsFile, "[option]\nLive=1\n");
     StartWindow();

@@ -147,6 +147,8 @@ AnsiString TMemo::Text() const {
 
 void TMemo::SetText(const AnsiString &text) {
     ::SetWindowTextW(WindowOf(this), ViewLines(WideFromAnsi(text)).c_str());
+    if (HandleAllocated())
+        FNative->appendEndedInCr = false;
 }
 
 int TMemo::GetTextLen() const {
@@ -173,11 +175,12 @@ void TMemo::NativeAppend(std::string_view first, std::string_view second) {
 void TMemo::NativeShowAppended(bool caretToEnd) {
     const HWND edit = WindowOf(this);
     std::wstring &pending = FNative->pendingAppend;
-    // A CR at the end may be the first half of a CR LF whose LF comes with the next piece.
-    const bool holdCr = !caretToEnd && !pending.empty() && pending.back() == L'\r';
-    if (holdCr)
-        pending.pop_back();
+    // A CR LF may come in two pieces (a child's two writes, two reads of a pipe): the CR went in
+    // as a line break of its own, and the LF adds none.
+    if (FNative->appendEndedInCr && !pending.empty() && pending.front() == L'\n')
+        pending.erase(0, 1);
     if (!pending.empty()) {
+        FNative->appendEndedInCr = pending.back() == L'\r';
         // The control inserts where its selection is: at the end for the insertion, then back
         // where the user had it until the whole text is in.
         const TWideSel sel = GetSel(edit);
@@ -189,8 +192,6 @@ void TMemo::NativeShowAppended(bool caretToEnd) {
     }
     pending.clear();
     pending.shrink_to_fit();
-    if (holdCr)
-        pending = L"\r";
     if (!caretToEnd)
         return;
     const int end = ::GetWindowTextLengthW(edit);
