@@ -180,8 +180,7 @@ void TWinControl::DestroyHandle() {
 
 void TWinControl::AttachNative() {
     NativeBind();
-    if (!dynamic_cast<TForm *>(this))
-        NativeSetParent();
+    PlaceNative();
     NativeApplyFont();
     // The children's windows live inside this one.
     for (TControl *c : std::vector<TControl *>(FControls))
@@ -190,6 +189,16 @@ void TWinControl::AttachNative() {
     NativeTabOrderChanged();
     NativeSetCursor();
     RestoreNativeState();
+}
+
+void TWinControl::PlaceNative() {
+    // A form's window stays a top-level one.
+    if (!HandleAllocated() || dynamic_cast<TForm *>(this))
+        return;
+    NativeSetParent();
+    NativeSetBounds();
+    NativeSetVisible();
+    NativeTabOrderChanged();
 }
 
 bool TWinControl::DeliverKeyDown(WORD &Key, TShiftState Shift) {
@@ -241,7 +250,7 @@ void TWinControl::SetParent(TWinControl *parent) {
     if (TForm *form = GetParentForm(this))
         form->ControlGone(this);
     TControl::SetParent(parent);
-    NativeSetParent();
+    PlaceNative();
     if (FParent)
         FParent->AlignControls();
 }

@@ -297,6 +297,9 @@ protected:
     // (NativeBind), places it in the parent, applies bounds, visibility and font, creates the
     // child controls' windows, gives back the state kept from the previous window.
     void AttachNative();
+    // Puts the native window into its parent's, with the control's bounds, visibility and place
+    // in the tab order (a form's window stays a top-level one).
+    void PlaceNative();
 
 private:
     // Backend parts of the generic operations.
@@ -308,6 +311,7 @@ private:
     void NativeDestroy();
     void NativeSetBounds();
     void NativeSetVisible();
+    // Moves the native window into the parent's (PlaceNative does the rest).
     void NativeSetParent();
     void NativeApplyFont();
     void NativeTabOrderChanged();

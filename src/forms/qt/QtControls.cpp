@@ -349,8 +349,6 @@ void TWinControl::NativeDestroy() {
 }
 
 void TWinControl::NativeSetParent() {
-    if (!HandleAllocated() || dynamic_cast<TForm *>(this))
-        return;
     QWidget *w = FNative->widget;
     QWidget *pw = nullptr;
     if (FParent) {
@@ -359,9 +357,6 @@ void TWinControl::NativeSetParent() {
     }
     if (w->parentWidget() != pw)
         w->setParent(pw);
-    NativeSetBounds();
-    NativeSetVisible();
-    NativeTabOrderChanged();
 }
 
 void TWinControl::NativeSetBounds() {

@@ -327,14 +327,9 @@ void TWinControl::NativeDestroy() {
 }
 
 void TWinControl::NativeSetParent() {
-    if (!HandleAllocated() || dynamic_cast<TForm *>(this))
-        return;
     const HWND parent = ParentWindowFor(this);
     if (::GetParent(FNative->hwnd) != parent)
         ::SetParent(FNative->hwnd, parent);
-    NativeSetBounds();
-    NativeSetVisible();
-    NativeTabOrderChanged();
 }
 
 void TWinControl::NativeSetBounds() {
