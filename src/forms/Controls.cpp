@@ -191,6 +191,16 @@ void TWinControl::AttachNative() {
     RestoreNativeState();
 }
 
+void TWinControl::SetFocus() {
+    NativeSetFocus();
+    if (!Focused()) {
+        // A window that is not shown takes the focus only when it is activated; the form's
+        // active control changes now all the same, as it does on a shown one.
+        if (TForm *form = GetParentForm(this))
+            form->FocusEntered(this);
+    }
+}
+
 void TWinControl::PlaceNative() {
     // A form's window stays a top-level one.
     if (!HandleAllocated() || dynamic_cast<TForm *>(this))

@@ -311,6 +311,8 @@ private:
     void NativeDestroy();
     void NativeSetBounds();
     void NativeSetVisible();
+    // Activates the control's window and gives the keyboard to the control.
+    void NativeSetFocus();
     // Moves the native window into the parent's (PlaceNative does the rest).
     void NativeSetParent();
     void NativeApplyFont();

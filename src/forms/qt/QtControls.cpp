@@ -416,7 +416,7 @@ void TWinControl::Repaint() {
     w->repaint();
 }
 
-void TWinControl::SetFocus() {
+void TWinControl::NativeSetFocus() {
     QWidget *w = WidgetOf(this);
     QWidget *window = w->window();
     if (window->isVisible() && QApplication::activeWindow() != window) {
@@ -431,12 +431,6 @@ void TWinControl::SetFocus() {
         }
     }
     w->setFocus(Qt::OtherFocusReason);
-    if (!Focused()) {
-        // A hidden window takes the focus when it is activated; the form's active control
-        // changes now, as it does on Windows.
-        if (TForm *form = GetParentForm(this))
-            form->FocusEntered(this);
-    }
 }
 
 bool TWinControl::Focused() const {

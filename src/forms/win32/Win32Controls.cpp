@@ -388,18 +388,12 @@ void TWinControl::Repaint() {
     ::RedrawWindow(hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
 }
 
-void TWinControl::SetFocus() {
+void TWinControl::NativeSetFocus() {
     const HWND hwnd = Handle();
     const HWND root = ::GetAncestor(hwnd, GA_ROOT);
     if (::IsWindowVisible(root) && ::GetActiveWindow() != root)
         ::SetActiveWindow(root);
     ::SetFocus(FocusWindowOf(FNative.get()));
-    if (!Focused()) {
-        // A window that is not shown takes the focus when it is activated; the form's active
-        // control changes now all the same, as it does on a shown one.
-        if (TForm *form = GetParentForm(this))
-            form->FocusEntered(this);
-    }
 }
 
 bool TWinControl::Focused() const {
