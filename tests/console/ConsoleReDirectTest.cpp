@@ -22,6 +22,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -253,14 +254,26 @@ pid_t FirstNumberLine(const AnsiString &text) {
     return -1;
 }
 
+// Whether process `pid` has a pipe as its standard output.
+bool HoldsAPipeAsOutput(pid_t pid) {
+    char target[256] = {};
+    const std::string link = "/proc/" + std::to_string(pid) + "/fd/1";
+    const ssize_t n = ::readlink(link.c_str(), target, sizeof target - 1);
+    return n > 0 && std::string_view(target, static_cast<std::size_t>(n)).starts_with("pipe:");
+}
+
 TEST_P(TRunRedirected, RunEndsWithTheChildNotWithABackgroundProgramHoldingThePipes) {
     struct TBackgroundCase {
         const char *Name;
         const char *CommandLine;
     };
+    // Each background program keeps the output pipe open for half a minute. The writing one
+    // ignores SIGPIPE, so that the runner closing its end once the run is over does not end it
+    // (whether it lives on is not the point; that the run did not wait for the pipe is).
     const TBackgroundCase cases[] = {
         {"silent background program", "sleep 30 & echo $!"},
-        {"background program that keeps writing", "yes & echo $!"},
+        {"background program that keeps writing",
+         "{ trap '' PIPE; yes; exec sleep 30; } & echo $!"},
     };
     for (const TBackgroundCase &c : cases) {
         SCOPED_TRACE(c.Name);
@@ -268,8 +281,9 @@ TEST_P(TRunRedirected, RunEndsWithTheChildNotWithABackgroundProgramHoldingThePip
         RunRedirected(c.CommandLine, output, error, {});
         const pid_t background = FirstNumberLine(output);
         ASSERT_GT(background, 0) << output.substr(0, 200);
-        // Still there: the run did not wait for the pipes to reach end-of-file.
-        EXPECT_EQ(::kill(background, 0), 0);
+        // The run is over while the background program still holds the pipe: the run did not
+        // wait for the pipes to reach end-of-file.
+        EXPECT_TRUE(HoldsAPipeAsOutput(background));
         ::kill(background, SIGKILL);
     }
 }
