@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <utility>
 
 TMemo::TMemo(TComponent *AOwner) : TWinControl(AOwner) {}
 
@@ -28,6 +29,15 @@ void TMemo::SetScrollBars(TScrollStyle value) {
     NativeApplyOptions();
 }
 
+void TMemo::SetText(const AnsiString &text) {
+    FAppendEndedInCr = false;
+    NativeSetText(text);
+}
+
+void TMemo::Clear() {
+    SetText("");
+}
+
 void TMemo::SaveNativeState() {
     FSaved = TSaved{Text(), SelStart(), SelLength()};
 }
@@ -37,7 +47,7 @@ void TMemo::RestoreNativeState() {
         return;
     const TSaved saved = std::move(*FSaved);
     FSaved.reset();
-    SetText(saved.Text);
+    NativeSetText(saved.Text);
     SetSelStart(saved.SelStart);
     SetSelLength(saved.SelLength);
 }
@@ -91,6 +101,15 @@ struct TTwoPieces {
 } // namespace
 
 void TMemo::AppendText(std::string_view text, std::string_view tail) {
+    if (std::exchange(FAppendEndedInCr, false)) {
+        std::string_view &first = text.empty() ? tail : text;
+        if (!first.empty() && first.front() == '\n')
+            first.remove_prefix(1);
+    }
+    if (!tail.empty())
+        FAppendEndedInCr = tail.back() == '\r';
+    else if (!text.empty())
+        FAppendEndedInCr = text.back() == '\r';
     const TTwoPieces all{text, tail};
     using Clock = std::chrono::steady_clock;
     auto served = Clock::now();

@@ -66,6 +66,8 @@ protected:
 
 private:
     void NativeApplyOptions();
+    // Backend: replaces the whole text.
+    void NativeSetText(const AnsiString &text);
     // Backend: inserts `first` and then `second` at the end of the text, as one insertion,
     // without moving the caret; the view need not follow before NativeShowAppended.
     void NativeAppend(std::string_view first, std::string_view second);
@@ -75,6 +77,10 @@ private:
     bool FWordWrap = true;
     TScrollStyle FScrollBars = ssNone;
     bool FHideSelection = true;
+    // The text appended last ended in a CR, which the view took as a whole line break: an LF
+    // that starts the next piece is that line break's second half (a CR LF a child wrote in two
+    // pieces, or that two reads of a pipe cut in two), not a line break of its own.
+    bool FAppendEndedInCr = false;
     struct TSaved {
         AnsiString Text;
         int SelStart = 0, SelLength = 0;

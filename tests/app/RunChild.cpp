@@ -12,8 +12,8 @@
 //   split FILE               "abc" and the first byte of a two-byte character (UTF-8: of three
 //                            bytes), waits for FILE, then the rest of the character and a line
 //   twice FILE               "first", waits for FILE, "second"
-//   halfbreak FILE           "one" and the first byte of the system's line break, waits for
-//                            FILE, then the rest of it, "two" and a line break
+//   halfbreak FILE           "one" and CR, waits for FILE, then LF, "two" and a line break (a
+//                            CR LF written in two pieces)
 //   bulk N                   N letters "a" and no line break
 //   lines N                  the numbers 1 to N, a line each
 // Line breaks are the system's own (CR LF on Windows), as its programs write them.
@@ -174,10 +174,9 @@ int main(int argc, char **argv) {
         WaitForFile(arg);
         Line(Output, "second");
     } else if (mode == "halfbreak") {
-        const std::string lineBreak = kLineBreak;
-        Write(Output, "one" + lineBreak.substr(0, 1));
+        Write(Output, "one\r");
         WaitForFile(arg);
-        Write(Output, lineBreak.substr(1) + "two" + lineBreak);
+        Write(Output, std::string("\ntwo") + kLineBreak);
     } else if (mode == "bulk") {
         Write(Output, std::string(std::strtoul(arg.c_str(), nullptr, 10), 'a'));
     } else if (mode == "lines") {

@@ -95,8 +95,8 @@ TEST_F(AppTest, ALineBreakSplitBetweenTwoReadsIsOneLineBreak) {
     WriteFile(settingsFile, "[option]\nLive=1\n");
     StartWindow();
     const std::string line = ChildLine("halfbreak go");
-    // The child waits with the first byte of its line break written (CR on Windows) until the
-    // view shows what came before it.
+    // The child writes a CR LF in two pieces: it waits with the CR written until the view shows
+    // what came before it.
     bool sawHalf = false;
     user::TWindowTimer watcher(20, [&] {
         if (sawHalf || !ViewHolds(NativeLines(line + "\n") + "one"))

@@ -40,6 +40,7 @@
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -608,6 +609,36 @@ QString Units(std::initializer_list<char16_t> units) {
     for (char16_t u : units)
         s += QChar(u);
     return s;
+}
+
+TEST_F(FormsGui, ACrLfAppendedInTwoPiecesIsOneLineBreak) {
+    struct TCase {
+        const char *Name;
+        std::vector<std::pair<std::string, std::string>> Appends; // text and tail
+        bool ClearAfterFirst;
+        std::string Text;
+    };
+    const TCase cases[] = {
+        {"CR, then LF and more", {{"a\r", ""}, {"\nb\n", ""}}, false, "a\nb\n"},
+        {"CR as the tail, LF next", {{"a", "\r"}, {"\nb", ""}}, false, "a\nb"},
+        {"CR, an empty piece, LF in the tail", {{"a\r", ""}, {"", "\nb"}}, false, "a\nb"},
+        {"the LF that ends a CR LF does not take the next one", {{"a\r", ""}, {"\n", ""}, {"\n", ""}},
+         false, "a\n\n"},
+        {"a whole CR LF in one piece", {{"a\r\n", ""}, {"\nb", ""}}, false, "a\n\nb"},
+        {"a new text forgets the CR", {{"a\r", ""}, {"\nb", ""}}, true, "\nb"},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        TMemo *m = Form->Memo;
+        m->SetText("");
+        bool first = true;
+        for (const auto &[text, tail] : c.Appends) {
+            m->AppendText(text, tail);
+            if (std::exchange(first, false) && c.ClearAfterFirst)
+                m->Clear();
+        }
+        EXPECT_EQ(m->Text(), c.Text);
+    }
 }
 
 TEST(TextBoundary, BytesRoundTripThroughQString) {

@@ -90,7 +90,7 @@ AnsiString TMemo::Text() const {
     return FromQ(PlainText(EditOf(this)));
 }
 
-void TMemo::SetText(const AnsiString &text) {
+void TMemo::NativeSetText(const AnsiString &text) {
     EditOf(this)->setPlainText(ToQ(text));
 }
 
@@ -100,10 +100,6 @@ int TMemo::GetTextLen() const {
 
 bool TMemo::IsEmpty() const {
     return EditOf(this)->document()->isEmpty();
-}
-
-void TMemo::Clear() {
-    EditOf(this)->clear();
 }
 
 void TMemo::NativeAppend(std::string_view first, std::string_view second) {

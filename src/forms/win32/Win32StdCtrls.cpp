@@ -145,10 +145,8 @@ AnsiString TMemo::Text() const {
     return AnsiFromWide(WindowText(WindowOf(this)));
 }
 
-void TMemo::SetText(const AnsiString &text) {
+void TMemo::NativeSetText(const AnsiString &text) {
     ::SetWindowTextW(WindowOf(this), ViewLines(WideFromAnsi(text)).c_str());
-    if (HandleAllocated())
-        FNative->appendEndedInCr = false;
 }
 
 int TMemo::GetTextLen() const {
@@ -157,10 +155,6 @@ int TMemo::GetTextLen() const {
 
 bool TMemo::IsEmpty() const {
     return ::GetWindowTextLengthW(WindowOf(this)) == 0;
-}
-
-void TMemo::Clear() {
-    SetText("");
 }
 
 void TMemo::NativeAppend(std::string_view first, std::string_view second) {
@@ -175,12 +169,7 @@ void TMemo::NativeAppend(std::string_view first, std::string_view second) {
 void TMemo::NativeShowAppended(bool caretToEnd) {
     const HWND edit = WindowOf(this);
     std::wstring &pending = FNative->pendingAppend;
-    // A CR LF may come in two pieces (a child's two writes, two reads of a pipe): the CR went in
-    // as a line break of its own, and the LF adds none.
-    if (FNative->appendEndedInCr && !pending.empty() && pending.front() == L'\n')
-        pending.erase(0, 1);
     if (!pending.empty()) {
-        FNative->appendEndedInCr = pending.back() == L'\r';
         // The control inserts where its selection is: at the end for the insertion, then back
         // where the user had it until the whole text is in.
         const TWideSel sel = GetSel(edit);
