@@ -42,6 +42,18 @@ constexpr int kMostOutputLimitMB = 1024;
 constexpr std::uint64_t kBytesPerLine = 64;
 
 // The number with a comma between groups of three digits, as the notice shows it.
+// The error display's text when the history cannot be saved at a close: the failure's own
+// message, then the file and the system's reason, then the way out (a message ends without its
+// full stop, which the error display adds).
+AnsiString HistorySaveFailureText(const std::exception &e, const AnsiString &path) {
+    AnsiString text = e.what();
+    text += ".\n" + AnsiToUtf8(path);
+    if (const auto *file = dynamic_cast<const EStreamError *>(&e); file && file->ErrorCode != 0)
+        text += ": " + SysErrorMessage(file->ErrorCode);
+    text += "\nもう一度閉じると、入力したコマンドを保存できなくても終了します";
+    return text;
+}
+
 AnsiString GroupedDigits(std::uint64_t n) {
     AnsiString digits = std::to_string(n);
     for (std::size_t i = digits.size(); i > 3; i -= 3)
@@ -507,6 +519,7 @@ TfrmMain::TfrmMain(TComponent *AOwner) : TForm(AOwner) {
 // ---- Command dispatcher ----
 
 void TfrmMain::btnRunClick(TObject *) {
+    FHistorySaveFailed = false;
     ExecuteCommandLine();
     UpdateCaption();
 }
@@ -990,7 +1003,9 @@ void TfrmMain::FormCreate(TObject *) {
 void TfrmMain::LoadHistory() {
     // What the list will hold, built here and handed to the box in one step: the list as it is
     // (empty at start), replaced by the basic commands, followed by the entered ones not yet in
-    // it.
+    // it. Until the entered commands are read, cmdList.ini counts as unread (a failing
+    // default.ini skips the merge).
+    FEnteredListUnread = mnuSettingAddLoad->Checked();
     TStrings &items = cmbCmd->Items();
     std::vector<AnsiString> history;
     for (int i = 0; i < items.Count(); ++i)
@@ -999,8 +1014,17 @@ void TfrmMain::LoadHistory() {
         if (std::optional<std::vector<AnsiString>> basic = ReadListFile("default.ini"))
             history = std::move(*basic);
     if (mnuSettingAddLoad->Checked()) {
-        std::vector<AnsiString> entered =
-            ReadListFile("cmdList.ini").value_or(std::vector<AnsiString>());
+        std::optional<std::vector<AnsiString>> read;
+        try {
+            read = ReadListFile("cmdList.ini");
+        } catch (...) {
+            // The basic commands read so far stay in the box.
+            items.Clear();
+            items.AddStrings(std::move(history));
+            throw;
+        }
+        FEnteredListUnread = false;
+        std::vector<AnsiString> entered = std::move(read).value_or(std::vector<AnsiString>());
         // An entry is skipped when the history, as it grows, already holds it with letters
         // compared without regard to case. The set looks at the entries themselves, lowered as
         // they are hashed and compared: no lowered copy of any entry is made.
@@ -1047,8 +1071,29 @@ void TfrmMain::FormShow(TObject *) {
 
 void TfrmMain::FormCloseQuery(TObject *, bool &) {
     SaveSettings();
-    if (mnuSettingCmdSave->Checked())
+    if (!mnuSettingCmdSave->Checked())
+        return;
+    const AnsiString path = SettingsFolder() + "cmdList.ini";
+    if (FEnteredListUnread && FileExists(path)) {
+        std::fprintf(stderr, "quellun: %s は起動時に読めなかったため、上書きしません\n",
+                     path.c_str());
+        return;
+    }
+    try {
         SaveListFile("cmdList.ini", HistoryToSave());
+        FHistorySaveFailed = false;
+    } catch (const std::exception &e) {
+        // The user can always leave: asked from outside (a termination signal, the end of the
+        // session), or asked again after being told, the program ends without the file. The
+        // failure then goes to the log.
+        if (Application->EndingFromOutside() || FHistorySaveFailed) {
+            std::fprintf(stderr, "quellun: 入力したコマンドを %s に保存できません: %s\n",
+                         path.c_str(), FailureText(e).c_str());
+            return;
+        }
+        FHistorySaveFailed = true;
+        throw Exception(HistorySaveFailureText(e, path));
+    }
 }
 
 TStringList TfrmMain::HistoryToSave() const {

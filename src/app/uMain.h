@@ -154,6 +154,12 @@ private:
     // [option] OutputLimit in megabytes, and whether the settings file named it.
     int FOutputLimitMB = 64;
     bool FOutputLimitInFile = false;
+    // cmdList.ini was to be merged at start and could not be read: this session's history does
+    // not hold what it holds, so it is not written over at the close.
+    bool FEnteredListUnread = false;
+    // The last close failed to save the history and told the user that closing again ends the
+    // program all the same; a run in between takes that back.
+    bool FHistorySaveFailed = false;
 };
 
 extern TfrmMain *frmMain;

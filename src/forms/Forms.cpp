@@ -6,6 +6,7 @@
 #include "rtl/SysUtils.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 // The program's application object. Constructed before main (it touches no toolkit), so that
@@ -221,9 +222,21 @@ bool TApplication::HandleCloseRequest() {
     if (FHandlingCloseRequest)
         return true;
     FHandlingCloseRequest = true;
+    const bool wasEnding = std::exchange(FEndingFromOutside, true);
     CallGuarded([this] { FMainForm->Close(); });
+    FEndingFromOutside = wasEnding;
     FHandlingCloseRequest = false;
     return true;
+}
+
+bool TApplication::QueryEndSession() {
+    if (!FMainForm)
+        return true;
+    const bool wasEnding = std::exchange(FEndingFromOutside, true);
+    bool ok = false;
+    CallGuarded([&] { ok = FMainForm->CloseQuery(); });
+    FEndingFromOutside = wasEnding;
+    return ok;
 }
 
 AnsiString TApplication::MessageOf(const std::exception &E) {

@@ -168,8 +168,16 @@ public:
     // to close as its close box asks it, a failure shown by the error display. A request that
     // comes while one is being handled (its error still on the screen) is dropped, so that
     // repeated requests do not stack one error over the other. False when there is no main form
-    // to take the request.
+    // to take the request. The close query runs with EndingFromOutside set.
     bool HandleCloseRequest();
+    // The end of the user's session (log-off, shut-down) asks whether the program may end: the
+    // main form's close query runs with EndingFromOutside set, a failure shown by the error
+    // display. True unless the close query answered no.
+    bool QueryEndSession();
+    // True while the program is asked to end from outside (a termination signal, the end of the
+    // user's session): the main form saves what it can, and what it fails at is logged rather
+    // than keeping the program, and with it the end of the session, waiting.
+    bool EndingFromOutside() const { return FEndingFromOutside; }
 
     const AnsiString &Title() const { return FTitle; }
     void SetTitle(const AnsiString &title) { FTitle = title; }
@@ -228,6 +236,7 @@ private:
     AnsiString FTitle;
     bool FTerminated = false;
     bool FHandlingCloseRequest = false;
+    bool FEndingFromOutside = false;
     TWindowState FStartState = wsNormal;
 };
 

@@ -54,6 +54,8 @@ protected:
     // answered with OK.
     std::vector<user::TShownBox> Boxes() const { return FBoxes->Shown(); }
     void ClearBoxes() { FBoxes->Clear(); }
+    // Removes the settings file and the command lists, as before each test.
+    void RemoveFilesBesideExe();
 
     fs::path exeDir; // beside the test program
     fs::path settingsFile;
@@ -61,8 +63,6 @@ protected:
     fs::path originalDir;
 
 private:
-    void RemoveFilesBesideExe();
-
     std::unique_ptr<TempDir> FStartFolder;
     std::unique_ptr<user::TMessageBoxWatcher> FBoxes;
     std::unique_ptr<TApplication> FApplication;

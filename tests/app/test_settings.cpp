@@ -167,20 +167,61 @@ TEST_F(AppTest, SavingOffLeavesCmdListAlone) {
     EXPECT_EQ(ReadFile(exeDir / "cmdList.ini"), "old\n");
 }
 
-TEST_F(AppTest, AnUnwritableCmdListKeepsTheWindowOpenUntilSavingIsTurnedOff) {
-    fs::create_directories(exeDir / "cmdList.ini");
-    StartWindow();
-    EXPECT_FALSE(CloseWindow());
-    ASSERT_EQ(Boxes().size(), 1u);
-    const std::string path = (exeDir / "cmdList.ini").string();
-    EXPECT_EQ(Boxes()[0].Text, SystemText("ファイル ") + path + SystemText(" を作成できません."));
-    EXPECT_TRUE(Boxes()[0].StopIcon);
-    EXPECT_TRUE(Boxes()[0].OnlyOk);
-    // The settings were written before the failure.
-    EXPECT_TRUE(fs::exists(settingsFile));
-    frmMain->mnuSettingCmdSaveClick(nullptr);
-    EXPECT_TRUE(CloseWindow());
-    EXPECT_EQ(Boxes().size(), 1u);
+// What the error display says when the history cannot be saved at a close: the message, the
+// file with the system's reason, and the way out.
+std::string HistorySaveBox(const std::string &message, const fs::path &file, int code) {
+    return SystemText(message + ".\n") + file.string() + SystemText(": " + SysErrorMessage(code)) +
+           SystemText("\nもう一度閉じると、入力したコマンドを保存できなくても終了します.");
+}
+
+TEST_F(AppTest, AnUnwritableCmdListKeepsTheWindowOpenOnceAndSaysWhyAndHowToLeave) {
+    struct TCase {
+        const char *Name;
+        // What the user does after the first refusal: turn saving off, run a line, or nothing;
+        // then closes again.
+        enum { TurnSavingOff, RunALine, CloseAgain } Then;
+        bool Closes;
+        std::vector<std::string> Logged;
+    };
+    const fs::path list = exeDir / "cmdList.ini";
+    const std::string cause = SysErrorMessage(build::FolderInTheWayCode());
+    const TCase cases[] = {
+        {"saving turned off", TCase::TurnSavingOff, true, {}},
+        {"closed again", TCase::CloseAgain, true,
+         {"quellun: 入力したコマンドを " + list.string() + " に保存できません: ファイル " +
+          list.string() + " を作成できません (" + cause + ")"}},
+        {"a line run in between", TCase::RunALine, false, {}},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        fs::create_directories(list);
+        StartWindow();
+        ClearBoxes();
+        EXPECT_FALSE(CloseWindow());
+        ASSERT_EQ(Boxes().size(), 1u);
+        const std::string box = HistorySaveBox(std::string("ファイル ") + list.string() +
+                                                   " を作成できません",
+                                               list, build::FolderInTheWayCode());
+        EXPECT_EQ(Boxes()[0].Text, box);
+        EXPECT_TRUE(Boxes()[0].StopIcon);
+        EXPECT_TRUE(Boxes()[0].OnlyOk);
+        // The settings were written before the failure.
+        EXPECT_TRUE(fs::exists(settingsFile));
+        if (c.Then == TCase::TurnSavingOff)
+            frmMain->mnuSettingCmdSaveClick(nullptr);
+        if (c.Then == TCase::RunALine)
+            TypeAndEnter("echo x");
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(CloseWindow(), c.Closes);
+        EXPECT_EQ(ProgramErrorLines(), c.Logged);
+        // A refused close says it all again.
+        ASSERT_EQ(Boxes().size(), c.Closes ? 1u : 2u);
+        if (!c.Closes)
+            EXPECT_EQ(Boxes()[1].Text, box);
+        EXPECT_TRUE(fs::is_directory(list));
+        DestroyWindow();
+        RemoveFilesBesideExe();
+    }
 }
 
 TEST_F(AppTest, AnUnreadableDefaultListShowsItsPathAndSkipsTheMerge) {
@@ -197,6 +238,38 @@ TEST_F(AppTest, AnUnreadableDefaultListShowsItsPathAndSkipsTheMerge) {
     EXPECT_TRUE(History().empty());
     // The start went on: the window shows its prompt.
     EXPECT_EQ(frmMain->MemoConsole->Text(), NativeLines(startDir.string() + ">\n"));
+    // The entered commands were never read: the close does not write over them.
+    TypeAndEnter("echo new");
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(CloseWindow());
+    EXPECT_EQ(ProgramErrorLines(),
+              std::vector<std::string>{"quellun: " + (exeDir / "cmdList.ini").string() +
+                                       " は起動時に読めなかったため、上書きしません"});
+    EXPECT_EQ(ReadFile(exeDir / "cmdList.ini"), "x\n");
+}
+
+TEST_F(AppTest, AnUnreadableEnteredListKeepsTheBasicCommandsAndIsNotWrittenOver) {
+    build::TUnreadableFile unreadable(exeDir / "cmdList.ini");
+    if (!unreadable.Available())
+        GTEST_SKIP() << "no unreadable file can be made here";
+    WriteFile(settingsFile, "[menu]\nAddLoad=1\n");
+    WriteFile(exeDir / "default.ini", "dir\nver\n");
+    StartWindow();
+    ASSERT_EQ(Boxes().size(), 1u);
+    EXPECT_EQ(Boxes()[0].Text, SystemText("ファイル ") + (exeDir / "cmdList.ini").string() +
+                                   SystemText(" は開けません."));
+    EXPECT_EQ(History(), (std::vector<std::string>{"dir", "ver"}));
+    TypeAndEnter("echo new");
+    EXPECT_EQ(History(), (std::vector<std::string>{"dir", "ver", "echo new"}));
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(CloseWindow());
+    EXPECT_EQ(ProgramErrorLines(),
+              std::vector<std::string>{"quellun: " + (exeDir / "cmdList.ini").string() +
+                                       " は起動時に読めなかったため、上書きしません"});
+    EXPECT_EQ(Boxes().size(), 1u);
+    // Still what it was: the link to a file nobody reads (Linux), or the empty file that
+    // another program holds (Windows).
+    EXPECT_TRUE(fs::is_symlink(exeDir / "cmdList.ini") || fs::file_size(exeDir / "cmdList.ini") == 0);
 }
 
 TEST_F(AppTest, FilesAreFoundBesideTheExecutableWhereverItStarts) {
@@ -237,7 +310,8 @@ TEST_F(AppTest, AFullDiskAtCloseLeavesBothFilesAsTheyWere) {
     EXPECT_TRUE(ReadFile(settingsFile) == settings);
     EXPECT_TRUE(ReadFile(exeDir / "cmdList.ini") == history);
     ASSERT_EQ(Boxes().size(), 1u);
-    EXPECT_EQ(Boxes()[0].Text, SystemText("ストリームへの書き込みエラー."));
+    EXPECT_EQ(Boxes()[0].Text, HistorySaveBox("ストリームへの書き込みエラー", exeDir / "cmdList.ini",
+                                              build::DiskFullCode()));
     // With room again, the same close goes through.
     EXPECT_TRUE(CloseWindow());
     EXPECT_EQ(TIniFile(settingsFile.string()).ReadInteger("Form", "Top", 0), 100);

@@ -431,21 +431,12 @@ void TApplication::NativeInitialize(int &argc, char **argv) {
             delete translator;
         InstallTerminationRequest();
 #if QT_CONFIG(sessionmanager)
-        // Log-off asks the main form whether it may close; a failing close query cancels.
+        // Log-off asks the main form whether it may close; a close query that answers no
+        // cancels (one that fails to save something logs it and lets the session end).
         QObject::connect(
             qApp, &QGuiApplication::commitDataRequest, qApp,
             [](QSessionManager &manager) {
-                TForm *form = Application ? Application->MainForm() : nullptr;
-                if (!form)
-                    return;
-                bool ok = false;
-                try {
-                    ok = form->CloseQuery();
-                } catch (const std::exception &e) {
-                    Application->HandleException(e);
-                    ok = false;
-                }
-                if (!ok)
+                if (Application && !Application->QueryEndSession())
                     manager.cancel();
             },
             Qt::DirectConnection);

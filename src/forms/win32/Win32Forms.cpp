@@ -163,13 +163,10 @@ void TForm::CreateHandle() {
             CallGuarded([this] { Close(); });
             result = 0;
             return true;
-        case WM_QUERYENDSESSION: {
-            // Log-off asks the form whether it may close; a failing close query says no.
-            bool ok = false;
-            CallGuarded([&] { ok = CloseQuery(); });
-            result = ok;
+        case WM_QUERYENDSESSION:
+            // Log-off asks whether the program may end.
+            result = Application ? Application->QueryEndSession() : TRUE;
             return true;
-        }
         case WM_ACTIVATE:
         case WM_SETFOCUS:
             // The window's keyboard goes to the control that had it, not to the window itself.
