@@ -267,7 +267,8 @@ static AnsiString SettingsName() {
 AnsiString SettingsFolder() {
     // Chosen once, so that the start reads and the close writes the same files.
     static const AnsiString folder =
-        ChooseSettingsFolder(ExeFolder(), SettingsName(), UserSettingsFolder(kProductName));
+        ChooseSettingsFolder(ExeFolder(), {SettingsName(), "cmdList.ini"},
+                             UserSettingsFolder(kProductName));
     return folder;
 }
 
@@ -980,7 +981,11 @@ void TfrmMain::SaveSettings() {
 // ---- Command lists ----
 
 std::optional<std::vector<AnsiString>> TfrmMain::ReadListFile(const AnsiString &fileName) {
-    const AnsiString path = SettingsFolder() + fileName;
+    AnsiString path = SettingsFolder() + fileName;
+    // The basic commands are never written: a list an administrator put beside an installed
+    // program serves every user who has none of their own.
+    if (!FileExists(path) && fileName == "default.ini")
+        path = ExeFolder() + fileName;
     if (!FileExists(path))
         return std::nullopt;
     return TStrings::ParseText(ReadFileBytes(path));

@@ -1,6 +1,9 @@
 // The exception kinds and their fixed messages.
 #include "SysUtils.h"
+#include "FileStreams.h"
 #include "FileSys.h"
+
+#include <algorithm>
 
 EInOutError::EInOutError(int code) : Exception(InOutErrorMessage(code)), ErrorCode(code) {}
 
@@ -89,15 +92,46 @@ bool DirectoryWritable(const AnsiString &folder) {
     return true;
 }
 
-AnsiString ChooseSettingsFolder(const AnsiString &exeFolder, const AnsiString &settingsName,
+namespace {
+
+// Whether an existing file can be written where it stands (without being changed by the test).
+bool WritableInPlace(const AnsiString &path) {
+    FileSys::THandle handle = FileSys::NoHandle;
+    if (FileSys::OpenInPlace(path, handle) != 0)
+        return false;
+    FileSys::Close(handle);
+    return true;
+}
+
+} // namespace
+
+AnsiString ChooseSettingsFolder(const AnsiString &exeFolder,
+                                const std::vector<AnsiString> &fileNames,
                                 const AnsiString &userFolder) {
-    // A copy that already keeps its settings beside itself goes on doing so, even where it can
-    // no longer write them (a medium made read-only); an installed program, which cannot write
-    // into the system's folders, keeps them in the user's own folder instead of losing them.
-    if (userFolder.empty() || FileExists(exeFolder + settingsName) || DirectoryWritable(exeFolder))
+    // Beside the executable wherever the program can write its files there: a folder that takes
+    // new files, or (a portable copy on a medium whose folder is locked) files that all exist
+    // and can each be written in place. Elsewhere, an installed program, or one whose folder
+    // became read-only after a start with more rights, keeps them in the user's own folder
+    // instead of failing at every close.
+    if (userFolder.empty() || DirectoryWritable(exeFolder))
+        return exeFolder;
+    if (!fileNames.empty() && std::all_of(fileNames.begin(), fileNames.end(), [&](const AnsiString &name) {
+            return FileExists(exeFolder + name) && WritableInPlace(exeFolder + name);
+        }))
         return exeFolder;
     // A folder that cannot be made shows up when the files are written, as any failure to save.
     ForceDirectories(userFolder);
+    // A first move starts from what the copy beside the executable kept: each file the user's
+    // folder lacks is taken over. A file that cannot be taken over is left behind; the program
+    // starts without it as it would on a first start.
+    for (const AnsiString &name : fileNames) {
+        if (FileExists(userFolder + name) || !FileExists(exeFolder + name))
+            continue;
+        try {
+            WriteFileBytes(userFolder + name, ReadFileBytes(exeFolder + name), nfPrivate);
+        } catch (const std::exception &) {
+        }
+    }
     return userFolder;
 }
 

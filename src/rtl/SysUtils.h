@@ -124,10 +124,12 @@ bool DirectoryWritable(const AnsiString &folder);
 // absolute path), else ~/.config, with the name in lower case as programs name their folders
 // there; on Windows %APPDATA% with the name as it is. Empty when the system names no such place.
 AnsiString UserSettingsFolder(const AnsiString &programName);
-// Where a program keeps its settings file `settingsName` and the files that go with it
-// (decision 13): beside the executable, in `exeFolder`, when that folder already holds the
-// settings file (a portable copy) or when this process can write there; otherwise in
-// `userFolder`, which is created when missing. An empty `userFolder` leaves them beside the
+// Where a program keeps its settings file and the files that go with it, `fileNames` (the files
+// it writes; decisions 13 and 22): beside the executable, in `exeFolder`, when this process can
+// write them there (the folder takes new files, or each of them exists and can be written in
+// place); otherwise in `userFolder`, which is created when missing and given a copy of each of
+// those files that it lacks and `exeFolder` holds. An empty `userFolder` leaves them beside the
 // executable. Both folders end with the path delimiter.
-AnsiString ChooseSettingsFolder(const AnsiString &exeFolder, const AnsiString &settingsName,
+AnsiString ChooseSettingsFolder(const AnsiString &exeFolder,
+                                const std::vector<AnsiString> &fileNames,
                                 const AnsiString &userFolder);

@@ -139,19 +139,19 @@ TEST(Folders, WritableIsAskedWithAProbeThatLeavesNothing) {
 TEST(SettingsFolder, BesideAWritableExecutableNothingElseIsMade) {
     TempDir exe, home;
     const AnsiString user = Folder(home, "config") + "quellun" + PathDelim();
-    EXPECT_EQ(ChooseSettingsFolder(Folder(exe), "quellun.ini", user), Folder(exe));
+    EXPECT_EQ(ChooseSettingsFolder(Folder(exe), {"quellun.ini", "cmdList.ini"}, user), Folder(exe));
     EXPECT_FALSE(DirectoryExists(user));
     EXPECT_TRUE(IsEmptyFolder(Folder(exe)));
     // With the settings file there too.
     WriteFile(exe / "quellun.ini", "[Form]\n");
-    EXPECT_EQ(ChooseSettingsFolder(Folder(exe), "quellun.ini", user), Folder(exe));
+    EXPECT_EQ(ChooseSettingsFolder(Folder(exe), {"quellun.ini", "cmdList.ini"}, user), Folder(exe));
     EXPECT_FALSE(DirectoryExists(user));
 }
 
 TEST(SettingsFolder, WithoutAUserFolderTheyStayBesideTheExecutable) {
     TempDir dir;
     // A folder that does not exist cannot be written either.
-    EXPECT_EQ(ChooseSettingsFolder(Folder(dir, "missing"), "quellun.ini", ""),
+    EXPECT_EQ(ChooseSettingsFolder(Folder(dir, "missing"), {"quellun.ini", "cmdList.ini"}, ""),
               Folder(dir, "missing"));
 }
 

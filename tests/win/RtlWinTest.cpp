@@ -278,7 +278,7 @@ TEST(SettingsFolder, FoldersWithBackslashTrailBytesAndTheUsersFolder) {
     }
     ::SetEnvironmentVariableA("APPDATA", saved);
     // The folder is made when it is chosen, beside nothing else.
-    EXPECT_EQ(ChooseSettingsFolder(deep, "quellun.ini", appData + "\\Quellun\\"), deep);
+    EXPECT_EQ(ChooseSettingsFolder(deep, {"quellun.ini", "cmdList.ini"}, appData + "\\Quellun\\"), deep);
     EXPECT_FALSE(DirectoryExists(appData + "\\Quellun"));
 }
 

@@ -4,6 +4,7 @@
 #include "common/Directories.h"
 #include "common/TestFiles.h"
 #include "rtl/Classes.h"
+#include "rtl/FileStreams.h"
 #include "rtl/SysUtils.h"
 #include "rtl/posix/Files.h"
 
@@ -320,25 +321,33 @@ TEST(SettingsFolder, TheUsersFolderFollowsTheXdgRules) {
     EXPECT_EQ(UserSettingsFolder("Quellun"), AnsiString(account->pw_dir) + "/.config/quellun/");
 }
 
-// A folder that this process cannot add files to, whoever it runs as: without write permission
-// for an ordinary user, and immutable for the superuser, whom permissions do not stop. Put back
-// as it was when the test ends, so that the folder can be removed.
+// A folder that this process cannot add files to, or a file it cannot write, whoever it runs
+// as: without write permission for an ordinary user, and immutable for the superuser, whom
+// permissions do not stop. Put back as it was when the test ends, so that it can be removed.
 class TUnwritableFolder {
 public:
-    explicit TUnwritableFolder(const AnsiString &path) : FPath(path) {
+    explicit TUnwritableFolder(const AnsiString &path)
+        : FPath(path), FFolder(DirectoryExists(path)) {
         if (::geteuid() == 0)
             FMade = SetImmutable(true);
         else
-            FMade = ::chmod(FPath.c_str(), 0555) == 0;
+            FMade = ::chmod(FPath.c_str(), FFolder ? 0555 : 0444) == 0;
     }
     ~TUnwritableFolder() {
         if (::geteuid() == 0)
             SetImmutable(false);
         else
-            ::chmod(FPath.c_str(), 0700);
+            ::chmod(FPath.c_str(), FFolder ? 0700 : 0600);
     }
-    // True when a file really cannot be made there.
+    // True when a file really cannot be made there (or the file cannot be opened for writing).
     bool Made() const {
+        if (!FFolder) {
+            const int fd = ::open(FPath.c_str(), O_WRONLY | O_CLOEXEC);
+            if (fd < 0)
+                return FMade;
+            ::close(fd);
+            return false;
+        }
         const AnsiString probe = FPath + "/probe";
         const int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
         if (fd < 0)
@@ -350,7 +359,7 @@ public:
 
 private:
     bool SetImmutable(bool on) const {
-        const int fd = ::open(FPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        const int fd = ::open(FPath.c_str(), O_RDONLY | O_CLOEXEC);
         if (fd < 0)
             return false;
         int flags = 0;
@@ -362,8 +371,11 @@ private:
     }
 
     AnsiString FPath;
+    bool FFolder = false;
     bool FMade = false;
 };
+
+const std::vector<AnsiString> kSettingsFiles = {"quellun.ini", "cmdList.ini"};
 
 TEST(SettingsFolder, AnUnwritableExecutableFolderSendsThemToTheUsersOwnFolder) {
     TempDir exe, home;
@@ -371,7 +383,7 @@ TEST(SettingsFolder, AnUnwritableExecutableFolderSendsThemToTheUsersOwnFolder) {
     TUnwritableFolder unwritable(exe.Path());
     ASSERT_TRUE(unwritable.Made()) << "no folder here can be made unwritable";
     EXPECT_FALSE(DirectoryWritable(exe.Path() + "/"));
-    EXPECT_EQ(ChooseSettingsFolder(exe.Path() + "/", "quellun.ini", user), user);
+    EXPECT_EQ(ChooseSettingsFolder(exe.Path() + "/", kSettingsFiles, user), user);
     // Made with the folder on the way, for the user alone.
     ASSERT_TRUE(DirectoryExists(user));
     struct stat st {};
@@ -380,19 +392,59 @@ TEST(SettingsFolder, AnUnwritableExecutableFolderSendsThemToTheUsersOwnFolder) {
     ASSERT_EQ(::stat((home.Path() + "/config").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0700u);
     // Chosen again once it exists.
-    EXPECT_EQ(ChooseSettingsFolder(exe.Path() + "/", "quellun.ini", user), user);
+    EXPECT_EQ(ChooseSettingsFolder(exe.Path() + "/", kSettingsFiles, user), user);
 }
 
-TEST(SettingsFolder, APortableCopyKeepsThemBesideItselfEvenWhereItCannotWrite) {
+TEST(SettingsFolder, ACopyWhoseFilesCanBeWrittenInPlaceKeepsThemBesideItself) {
     TempDir exe, home;
     const AnsiString user = home.Path() + "/quellun/";
     WriteFile(exe / "quellun.ini", "[Form]\n");
+    WriteFile(exe / "cmdList.ini", "dir\n");
     TUnwritableFolder unwritable(exe.Path());
     ASSERT_TRUE(unwritable.Made()) << "no folder here can be made unwritable";
-    EXPECT_EQ(ChooseSettingsFolder(exe.Path() + "/", "quellun.ini", user), exe.Path() + "/");
+    EXPECT_EQ(ChooseSettingsFolder(exe.Path() + "/", kSettingsFiles, user), exe.Path() + "/");
     EXPECT_FALSE(DirectoryExists(user));
-    // Another program's settings file does not make a portable copy.
-    EXPECT_EQ(ChooseSettingsFolder(exe.Path() + "/", "other.ini", user), user);
+}
+
+TEST(SettingsFolder, FilesThatCannotBeWrittenMoveToTheUsersFolderWithWhatTheyHeld) {
+    struct TCase {
+        const char *Name;
+        bool SettingsThere, ListThere, SettingsLocked;
+    };
+    // Settings left by a start with more rights in a folder this user cannot write (locked, or
+    // missing a file that could only be made anew); another program's files make no copy.
+    const TCase cases[] = {
+        {"the settings file locked", true, true, true},
+        {"no history beside the program", true, false, false},
+        {"nothing beside the program", false, false, false},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        TempDir exe, home;
+        const AnsiString user = home.Path() + "/quellun/";
+        if (c.SettingsThere)
+            WriteFile(exe / "quellun.ini", "[Form]\nTop=7\n");
+        if (c.ListThere)
+            WriteFile(exe / "cmdList.ini", "dir\n");
+        std::optional<TUnwritableFolder> lockedFile;
+        if (c.SettingsLocked) {
+            lockedFile.emplace(exe.Path() + "/quellun.ini");
+            ASSERT_TRUE(lockedFile->Made()) << "no file here can be made unwritable";
+        }
+        TUnwritableFolder unwritable(exe.Path());
+        ASSERT_TRUE(unwritable.Made()) << "no folder here can be made unwritable";
+        EXPECT_EQ(ChooseSettingsFolder(exe.Path() + "/", kSettingsFiles, user), user);
+        EXPECT_EQ(FileExists(user + "quellun.ini"), c.SettingsThere);
+        EXPECT_EQ(FileExists(user + "cmdList.ini"), c.ListThere);
+        if (c.SettingsThere)
+            EXPECT_EQ(ReadFileBytes(user + "quellun.ini"), "[Form]\nTop=7\n");
+        if (c.ListThere)
+            EXPECT_EQ(ReadFileBytes(user + "cmdList.ini"), "dir\n");
+        // The user's own files, once there, are theirs: the next start takes nothing over them.
+        WriteFileBytes(user + "quellun.ini", "[Form]\nTop=9\n");
+        EXPECT_EQ(ChooseSettingsFolder(exe.Path() + "/", kSettingsFiles, user), user);
+        EXPECT_EQ(ReadFileBytes(user + "quellun.ini"), "[Form]\nTop=9\n");
+    }
 }
 
 } // namespace
