@@ -49,7 +49,7 @@ AnsiString HistorySaveFailureText(const std::exception &e, const AnsiString &pat
     AnsiString text = e.what();
     text += ".\n" + AnsiToUtf8(path);
     if (const auto *file = dynamic_cast<const EStreamError *>(&e); file && file->ErrorCode != 0)
-        text += ": " + SysErrorMessage(file->ErrorCode);
+        text += ": " + AnsiToUtf8(SysErrorMessage(file->ErrorCode));
     text += "\nもう一度閉じると、入力したコマンドを保存できなくても終了します";
     return text;
 }
@@ -1000,6 +1000,9 @@ void TfrmMain::SaveListFile(const AnsiString &fileName, const TStrings &list) {
 // ---- Start-up and shut-down ----
 
 void TfrmMain::FormCreate(TObject *) {
+    // Saves that a killed copy of the program left half done would pile up beside the files.
+    RemoveAbandonedTemps(SettingsFileName());
+    RemoveAbandonedTemps(SettingsFolder() + "cmdList.ini");
     SaveDialog1->SetInitialDir(ExeFolder());
     LoadSettings();
     LoadHistory();

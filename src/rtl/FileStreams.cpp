@@ -5,6 +5,9 @@
 #include "FileSys.h"
 #include "SysUtils.h"
 
+#include <algorithm>
+#include <vector>
+
 using FileSys::NoHandle;
 using FileSys::THandle;
 
@@ -206,4 +209,24 @@ void WriteFileBytes(const AnsiString &fileName, const AnsiString &bytes, TNewFil
     if (const int error = FileSys::Replace(temp.Path, target))
         throw EFCreateError(fileName, Reason(error));
     temp.Renamed();
+}
+
+void RemoveAbandonedTemps(const AnsiString &fileName) {
+    // The names CreateTempBeside gives: "." + the file's name + "." + eight letters or digits.
+    const AnsiString folder = ExtractFilePath(fileName);
+    const AnsiString prefix = "." + ExtractFileName(fileName) + ".";
+    std::vector<AnsiString> names;
+    if (FileSys::ListFolder(folder.empty() ? AnsiString(".") + PathDelim() : folder, names) != 0)
+        return;
+    for (const AnsiString &name : names) {
+        if (name.size() != prefix.size() + 8 || name.compare(0, prefix.size(), prefix) != 0)
+            continue;
+        const bool suffix = std::all_of(name.begin() + static_cast<std::ptrdiff_t>(prefix.size()),
+                                        name.end(), [](char c) {
+                                            return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') ||
+                                                   (c >= 'A' && c <= 'Z');
+                                        });
+        if (suffix)
+            FileSys::RemoveIfAbandoned(folder + name);
+    }
 }

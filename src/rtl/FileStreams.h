@@ -35,6 +35,11 @@ AnsiString ReadFileBytes(const AnsiString &fileName);
 void WriteFileBytes(const AnsiString &fileName, const AnsiString &bytes,
                     TNewFileAccess access = nfShared);
 
+// Removes the temporary files that writes of `fileName` left beside it when their program was
+// ended in the middle (killed, or the machine went down): those that no running program is
+// still writing. Reports nothing; a file that cannot be removed stays.
+void RemoveAbandonedTemps(const AnsiString &fileName);
+
 // For tests: every write that WriteFileBytes hands to the system goes through `write` instead,
 // with the arguments and result of FileSys::Write (the system's error number, 0 for success).
 // An empty function puts the system's own write back.

@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 namespace FileSys {
 
@@ -53,7 +54,9 @@ int Read(THandle handle, char *buffer, std::size_t size, std::size_t &got);
 // of `path` (shortened as the system's name limit needs), open for writing, not inherited by
 // child processes. `privateFile`: only its owner may read or write it (POSIX: mode 0600);
 // otherwise it gets what any new file of the user gets (POSIX: 0666 less the umask; Windows:
-// the folder's inherited security). `tempPath` receives the new file's full name.
+// the folder's inherited security). `tempPath` receives the new file's full name. The name ends
+// with "." and eight letters or digits. While the handle is open, the file is marked as in use
+// for RemoveIfAbandoned.
 int CreateTempBeside(const AnsiString &path, bool privateFile, THandle &handle,
                      AnsiString &tempPath);
 
@@ -91,5 +94,15 @@ int Replace(const AnsiString &from, const AnsiString &to);
 
 // Deletes the file `path`.
 int Remove(const AnsiString &path);
+
+// The names of the entries of `folder` (which ends with the path delimiter), "." and ".." left
+// out, in the system's order.
+int ListFolder(const AnsiString &folder, std::vector<AnsiString> &names);
+
+// Deletes the temporary file `path` that CreateTempBeside made, unless a running program still
+// has it open from CreateTempBeside (POSIX: its lock; Windows: its handle, which shares no
+// deletion): the file of a program that was ended in the middle of a write. A file in use is
+// left alone, and that is no failure.
+int RemoveIfAbandoned(const AnsiString &path);
 
 } // namespace FileSys

@@ -170,7 +170,8 @@ TEST_F(AppTest, SavingOffLeavesCmdListAlone) {
 // What the error display says when the history cannot be saved at a close: the message, the
 // file with the system's reason, and the way out.
 std::string HistorySaveBox(const std::string &message, const fs::path &file, int code) {
-    return SystemText(message + ".\n") + file.string() + SystemText(": " + SysErrorMessage(code)) +
+    // The system's reason comes in the system's code page already.
+    return SystemText(message + ".\n") + file.string() + SystemText(": ") + SysErrorMessage(code) +
            SystemText("\nもう一度閉じると、入力したコマンドを保存できなくても終了します.");
 }
 

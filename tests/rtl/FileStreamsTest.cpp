@@ -14,6 +14,7 @@
 #include <csignal>
 #include <cstring>
 #include <filesystem>
+#include <iterator>
 #include <set>
 
 #include <sched.h>
@@ -175,6 +176,80 @@ TEST(SafeWrite, AProcessKilledWhileWritingLeavesTheOldFile) {
             EXPECT_EQ(name.rfind(".cmdList.ini.", 0), 0u) << name;
         }
     }
+}
+
+// What killed writes left is cleared at the next start, but never the file of a copy of the
+// program that is writing at that moment, nor a file that only looks alike.
+TEST(SafeWrite, WhatKilledWritesLeftIsRemovedAndALiveWriteIsNot) {
+    TempDir dir;
+    const AnsiString path = dir / "cmdList.ini";
+    WriteFile(path, "old\n");
+    // Two writers, each stopped in the middle of its write: one is killed, one waits for the
+    // test's word and then finishes.
+    int go[2];
+    ASSERT_EQ(::pipe(go), 0);
+    const auto writer = [&](bool killed) {
+        const pid_t child = ::fork();
+        if (child != 0)
+            return child;
+        ::close(go[1]);
+        SetFileWriteFuncForTesting([&](std::intptr_t handle, const char *data, std::size_t size,
+                                       std::size_t &written) {
+            const int result = FileSys::Write(handle, data, std::min<std::size_t>(size, 3), written);
+            // Half-way, the writer tells the test so by a file, and stops.
+            WriteFile(dir / (killed ? "killed-waits" : "live-waits"), "");
+            if (killed)
+                ::pause();
+            char byte;
+            while (::read(go[0], &byte, 1) < 0 && errno == EINTR) {
+            }
+            SetFileWriteFuncForTesting(nullptr);
+            return result;
+        });
+        WriteFileBytes(path, killed ? "from the killed writer\n" : "from the live writer\n");
+        ::_exit(0);
+    };
+    const pid_t killed = writer(true);
+    const pid_t live = writer(false);
+    ASSERT_GT(killed, 0);
+    ASSERT_GT(live, 0);
+    ::close(go[0]);
+    for (const char *waits : {"killed-waits", "live-waits"})
+        for (int i = 0; i < 2000 && !fs::exists(dir / waits); ++i)
+            ::usleep(5000);
+    ::kill(killed, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(::waitpid(killed, &status, 0), killed);
+    // Files that only look like a write's.
+    for (const char *name : {".cmdList.ini.short", ".cmdList.ini.abcdefgh.bak", ".quellun.ini.abcdefgh",
+                             "cmdList.ini.abcdefgh", ".cmdList.ini.abc-efgh"})
+        WriteFile(dir / name, "keep");
+    const std::set<std::string> before = Names(dir.Path());
+    std::set<std::string> temps;
+    for (const std::string &name : before)
+        if (name.rfind(".cmdList.ini.", 0) == 0 && name.size() == 21 &&
+            name.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789",
+                                   13) == std::string::npos)
+            temps.insert(name);
+    ASSERT_EQ(temps.size(), 2u);
+
+    RemoveAbandonedTemps(path);
+    std::set<std::string> after = Names(dir.Path());
+    std::set<std::string> removed;
+    std::set_difference(before.begin(), before.end(), after.begin(), after.end(),
+                        std::inserter(removed, removed.end()));
+    // Exactly one of the two: the killed writer's.
+    ASSERT_EQ(removed.size(), 1u);
+    EXPECT_EQ(temps.count(*removed.begin()), 1u);
+
+    // The live writer goes on and replaces the file whole.
+    ASSERT_EQ(::write(go[1], "g", 1), 1);
+    ::close(go[1]);
+    ASSERT_EQ(::waitpid(live, &status, 0), live);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(ReadFile(path), "from the live writer\n");
+    for (const std::string &name : Names(dir.Path()))
+        EXPECT_FALSE(temps.count(name)) << name;
 }
 
 // A link to the file stays a link: the file it names gets the new text. Relative links, links

@@ -77,6 +77,32 @@ TEST(SafeWrite, AFailedWriteLeavesTheOldFileByteForByte) {
 // A file another program holds without sharing is refused as opening it would be; a folder of
 // that name too. Each stays as it was. (A read-only file is refused the same way on Windows;
 // wine lets root write it, and the tests run as root in CI.)
+// The file of a write whose program was ended (its handle closed by the system) is cleared;
+// one that a running program still writes, and files that only look alike, stay.
+TEST(SafeWrite, WhatEndedWritesLeftIsRemovedAndALiveWriteIsNot) {
+    TempDir dir;
+    const AnsiString path = dir / (Hyo + "cmdList.ini");
+    WriteFileBytes(path, "old\r\n");
+    FileSys::THandle live = FileSys::NoHandle, ended = FileSys::NoHandle;
+    AnsiString livePath, endedPath;
+    ASSERT_EQ(FileSys::CreateTempBeside(path, true, live, livePath), 0);
+    ASSERT_EQ(FileSys::CreateTempBeside(path, true, ended, endedPath), 0);
+    FileSys::Close(ended);
+    const AnsiString prefix = "." + Hyo + "cmdList.ini.";
+    for (const AnsiString &name : {prefix + "short", prefix + "abcdefgh.bak",
+                                   AnsiString(".quellun.ini.abcdefgh"), prefix + "abc-efgh"})
+        WriteFileBytes(dir / name, "keep");
+    std::set<AnsiString> expected = Names(dir.Path());
+    expected.erase(ExtractFileName(endedPath));
+
+    RemoveAbandonedTemps(path);
+    EXPECT_EQ(Names(dir.Path()), expected);
+    FileSys::Close(live);
+    RemoveAbandonedTemps(path);
+    expected.erase(ExtractFileName(livePath));
+    EXPECT_EQ(Names(dir.Path()), expected);
+}
+
 TEST(SafeWrite, FilesThatMayNotBeWrittenAreRefused) {
     TempDir dir;
     const AnsiString held = dir / "held.ini";

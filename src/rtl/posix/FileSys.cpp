@@ -8,7 +8,9 @@
 #include <cstdio>
 #include <vector>
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -111,12 +113,25 @@ int CreateTempBeside(const AnsiString &path, bool privateFile, THandle &handle,
         const AnsiString candidate = ExtractFilePath(path) + "." + name + "." + UniqueSuffix();
         const int fd =
             ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
-        if (fd >= 0) {
-            handle = fd;
-            tempPath = candidate;
-            return 0;
+        if (fd < 0) {
+            error = errno;
+            continue;
         }
-        error = errno;
+        // The lock tells RemoveIfAbandoned of another copy of the program that the file is in
+        // use. That copy may have taken the lock and removed the file in the moment between
+        // its creation and the lock: then the name no longer leads to this file, and another
+        // name is tried.
+        struct stat opened {}, named {};
+        if (::flock(fd, LOCK_EX) != 0 || ::fstat(fd, &opened) != 0 ||
+            ::lstat(candidate.c_str(), &named) != 0 || opened.st_ino != named.st_ino ||
+            opened.st_dev != named.st_dev) {
+            ::close(fd);
+            error = EEXIST;
+            continue;
+        }
+        handle = fd;
+        tempPath = candidate;
+        return 0;
     }
     return error;
 }
@@ -199,6 +214,36 @@ int Replace(const AnsiString &from, const AnsiString &to) {
 
 int Remove(const AnsiString &path) {
     return ::unlink(path.c_str()) == 0 ? 0 : errno;
+}
+
+int ListFolder(const AnsiString &folder, std::vector<AnsiString> &names) {
+    DIR *dir = ::opendir(folder.c_str());
+    if (!dir)
+        return errno;
+    errno = 0;
+    while (const dirent *entry = ::readdir(dir)) {
+        const AnsiString name = entry->d_name;
+        if (name != "." && name != "..")
+            names.push_back(name);
+    }
+    const int error = errno;
+    ::closedir(dir);
+    return error;
+}
+
+int RemoveIfAbandoned(const AnsiString &path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0)
+        return errno;
+    // The writer holds its lock until the file is renamed or removed; a program that was ended
+    // holds nothing.
+    int error = 0;
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
+        error = ::unlink(path.c_str()) == 0 ? 0 : errno;
+    else if (errno != EWOULDBLOCK)
+        error = errno;
+    ::close(fd);
+    return error;
 }
 
 } // namespace FileSys

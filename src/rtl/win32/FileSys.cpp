@@ -203,4 +203,30 @@ int Remove(const AnsiString &path) {
     return ::DeleteFileA(path.c_str()) ? 0 : LastError();
 }
 
+int ListFolder(const AnsiString &folder, std::vector<AnsiString> &names) {
+    WIN32_FIND_DATAA found;
+    const HANDLE find = ::FindFirstFileA((folder + "*").c_str(), &found);
+    if (find == INVALID_HANDLE_VALUE) {
+        const int error = LastError();
+        return error == ERROR_FILE_NOT_FOUND ? 0 : error;
+    }
+    do {
+        const AnsiString name = found.cFileName;
+        if (name != "." && name != "..")
+            names.push_back(name);
+    } while (::FindNextFileA(find, &found));
+    const int error = LastError();
+    ::FindClose(find);
+    return error == ERROR_NO_MORE_FILES ? 0 : error;
+}
+
+int RemoveIfAbandoned(const AnsiString &path) {
+    // The writer's handle shares no deletion, so the file of a running program refuses it; the
+    // handle of a program that was ended was closed by the system.
+    if (::DeleteFileA(path.c_str()))
+        return 0;
+    const int error = LastError();
+    return error == ERROR_SHARING_VIOLATION || error == ERROR_ACCESS_DENIED ? 0 : error;
+}
+
 } // namespace FileSys
