@@ -931,8 +931,11 @@ void TfrmMain::LoadSettings() {
     TIniFile ini(SettingsFileName());
     frmMain->SetTop(ini.ReadInteger("Form", "Top", 0));
     frmMain->SetLeft(ini.ReadInteger("Form", "Left", 0));
-    frmMain->SetHeight(ini.ReadInteger("Form", "Height", 600));
-    frmMain->SetWidth(ini.ReadInteger("Form", "Width", 800));
+    // A size too small to use (below a quarter of the first start's) takes the first start's, so
+    // that bounds a settings file got wrong never leave the user a title bar or a sliver.
+    const auto usable = [](int value, int first) { return value < first / 4 ? first : value; };
+    frmMain->SetHeight(usable(ini.ReadInteger("Form", "Height", 600), 600));
+    frmMain->SetWidth(usable(ini.ReadInteger("Form", "Width", 800), 800));
     mnuSettingCmdSave->SetChecked(ini.ReadBool("menu", "CmdSave", true));
     mnuSettingAddLoad->SetChecked(ini.ReadBool("menu", "AddLoad", false));
     mnuSettingDefaultLoad->SetChecked(ini.ReadBool("menu", "DefaultLoad", true));

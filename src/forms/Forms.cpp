@@ -37,11 +37,25 @@ TWindowBounds FitToWorkArea(const TWindowBounds &requested, const TWindowBounds 
     const bool overlaps = left < areaRight && left + fitted.Width > areaLeft && top < areaBottom &&
                           top + fitted.Height > areaTop;
     // A window cut down to the work area's size (a maximized window's bounds, as saved, are the
-    // work area with the frame around it) is put inside it in that direction.
-    if (!overlaps || fitted.Width < requested.Width)
+    // work area with the frame around it) is put inside it in that direction, and so is one
+    // wholly outside it.
+    if (!overlaps || fitted.Width < requested.Width) {
         fitted.Left = static_cast<int>(std::clamp(left, areaLeft, areaRight - fitted.Width));
-    if (!overlaps || fitted.Height < requested.Height)
+    } else {
+        // Enough of the title bar across the work area to take hold of it.
+        const Wide reach = std::min<Wide>(TitleBarReach, fitted.Width);
+        fitted.Left = static_cast<int>(
+            std::clamp(left, std::min(areaLeft + reach - fitted.Width, areaRight - reach),
+                       std::max(areaLeft, areaRight - reach)));
+    }
+    if (!overlaps || fitted.Height < requested.Height) {
         fitted.Top = static_cast<int>(std::clamp(top, areaTop, areaBottom - fitted.Height));
+    } else {
+        // The title bar is the top of the window: never above the work area, and never so low
+        // that the bar itself is below it.
+        const Wide bar = std::min<Wide>(TitleBarHeight, fitted.Height);
+        fitted.Top = static_cast<int>(std::clamp(top, areaTop, std::max(areaTop, areaBottom - bar)));
+    }
     return fitted;
 }
 

@@ -24,11 +24,15 @@ struct TWindowBounds {
 
 // The bounds a top-level window gets when `requested` are asked for on a screen whose work area
 // (the screen without its panels) is `workArea`: no wider or taller than the work area, moved
-// into it in a direction where it was cut down to the area's size, and moved into it when no
-// part of it would lie there. Any other position is kept as asked, even partly off the screen. So a
-// settings file holding huge or far-away bounds can neither make the window take gigabytes nor put
-// it where the user cannot reach it.
+// into it in a direction where it was cut down to the area's size, and moved so that its title
+// bar can be reached: its top edge inside the work area with room for the bar below it, and at
+// least TitleBarReach pixels of it across the area (the whole width of a narrower window). Any
+// other position is kept as asked, even partly off the screen. So a settings file holding huge or
+// far-away bounds can neither make the window take gigabytes nor put it where the user cannot
+// reach it.
 TWindowBounds FitToWorkArea(const TWindowBounds &requested, const TWindowBounds &workArea);
+inline constexpr int TitleBarReach = 64;
+inline constexpr int TitleBarHeight = 32;
 
 // The pixels per inch of the screen the program runs on, as the window system scales layouts:
 // the layouts of the forms are designed for 96 (Qt: always 96, as Qt scales by itself; Windows:

@@ -340,11 +340,18 @@ TEST_F(AppTest, BoundsBeyondTheScreenAreBroughtOntoItAndSavedSo) {
     struct Case {
         const char *name;
         const char *form;
+        // Sizes too small to use are the designed ones (0: no check).
+        int width, height;
     } cases[] = {
-        {"the largest numbers", "Top=0\nLeft=0\nHeight=2147483647\nWidth=2147483647\n"},
-        {"20000 square", "Top=10\nLeft=10\nHeight=20000\nWidth=20000\n"},
-        {"far away", "Top=30000\nLeft=-30000\nHeight=300\nWidth=400\n"},
-        {"at the ends of the range", "Top=-2147483648\nLeft=2147483647\nHeight=300\nWidth=400\n"},
+        {"the largest numbers", "Top=0\nLeft=0\nHeight=2147483647\nWidth=2147483647\n", 0, 0},
+        {"20000 square", "Top=10\nLeft=10\nHeight=20000\nWidth=20000\n", 0, 0},
+        {"far away", "Top=30000\nLeft=-30000\nHeight=300\nWidth=400\n", 400, 300},
+        {"at the ends of the range", "Top=-2147483648\nLeft=2147483647\nHeight=300\nWidth=400\n",
+         400, 300},
+        {"a negative height", "Top=10\nLeft=10\nHeight=-5\nWidth=400\n", 400, 600},
+        {"a negative width", "Top=10\nLeft=0\nHeight=300\nWidth=-5\n", 800, 300},
+        {"a sliver", "Top=10\nLeft=0\nHeight=20\nWidth=30\n", 800, 600},
+        {"below the screen", "Top=2147483647\nLeft=10\nHeight=5\nWidth=400\n", 400, 600},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -352,6 +359,10 @@ TEST_F(AppTest, BoundsBeyondTheScreenAreBroughtOntoItAndSavedSo) {
         StartWindow();
         const TWindowBounds shown = user::OuterBounds(frmMain);
         EXPECT_TRUE(Contains(area, shown)) << Describe(shown) << " outside " << Describe(area);
+        if (c.width)
+            EXPECT_EQ(shown.Width, c.width);
+        if (c.height)
+            EXPECT_EQ(shown.Height, c.height);
         const TWindowBounds bounds{frmMain->Left(), frmMain->Top(), frmMain->Width(),
                                    frmMain->Height()};
         EXPECT_EQ(bounds, shown) << Describe(bounds) << " shown as " << Describe(shown);

@@ -273,8 +273,12 @@ TEST(Layout, WindowBoundsAreKeptOnTheWorkArea) {
         TWindowBounds asked, given;
     } cases[] = {
         {"inside", {194, 107, 666, 533}, {194, 107, 666, 533}},
-        {"partly above the screen, as asked", {0, -20, 800, 600}, {0, -20, 800, 600}},
+        {"partly above the screen: the title bar comes down", {0, -20, 800, 600}, {0, 0, 800, 600}},
         {"partly beyond the right edge, as asked", {1200, 100, 800, 600}, {1200, 100, 800, 600}},
+        {"too little of the title bar on the right", {1250, 100, 800, 600}, {1216, 100, 800, 600}},
+        {"too little of the title bar on the left", {-780, 100, 800, 600}, {-736, 100, 800, 600}},
+        {"the title bar below the work area", {100, 1010, 800, 600}, {100, 992, 800, 600}},
+        {"a narrow window stays whole across", {1270, 100, 40, 600}, {1240, 100, 40, 600}},
         {"huge", {0, 0, most, most}, {0, 0, 1280, 1024}},
         {"20000 square", {100, 100, 20000, 20000}, {0, 0, 1280, 1024}},
         {"a maximized window's bounds with the frame", {-1, -1, 1282, 1030}, {0, 0, 1280, 1024}},
@@ -282,7 +286,7 @@ TEST(Layout, WindowBoundsAreKeptOnTheWorkArea) {
         {"wholly above the screen", {10, -700, 800, 600}, {10, 0, 800, 600}},
         {"far away at the ends of int", {most, least, 800, 600}, {480, 0, 800, 600}},
         {"just touching the left edge is not on it", {-800, 0, 800, 600}, {0, 0, 800, 600}},
-        {"one pixel on it stays", {-799, 0, 800, 600}, {-799, 0, 800, 600}},
+        {"one pixel on it: the title bar comes in", {-799, 0, 800, 600}, {-736, 0, 800, 600}},
         {"empty", {100, 100, 0, 0}, {100, 100, 0, 0}},
     };
     for (const auto &c : cases) {
