@@ -917,8 +917,10 @@ void TfrmMain::LoadSettings() {
     TIniFile ini(SettingsFileName());
     frmMain->SetTop(ini.ReadInteger("Form", "Top", 0));
     frmMain->SetLeft(ini.ReadInteger("Form", "Left", 0));
-    frmMain->SetHeight(ini.ReadInteger("Form", "Height", 600));
-    frmMain->SetWidth(ini.ReadInteger("Form", "Width", 800));
+    // The default size is the design's, 800 x 600 at 96 pixels per inch, made for the screen's
+    // density as the layout inside is; bounds in the file are the screen's pixels, as saved.
+    frmMain->SetHeight(ini.ReadInteger("Form", "Height", frmMain->ScaledToDensity(600)));
+    frmMain->SetWidth(ini.ReadInteger("Form", "Width", frmMain->ScaledToDensity(800)));
     mnuSettingCmdSave->SetChecked(ini.ReadBool("menu", "CmdSave", true));
     mnuSettingAddLoad->SetChecked(ini.ReadBool("menu", "AddLoad", false));
     mnuSettingDefaultLoad->SetChecked(ini.ReadBool("menu", "DefaultLoad", true));
