@@ -40,8 +40,8 @@ void TCoolBar::AlignControls() {
         const bool last = i + 1 == FBands.size();
         const int bandWidth = last && cw > 0 ? std::max(cw - x, 0) : band.Width;
         if (band.Control && band.Control->Parent() == this) {
-            const int left = x + GripperWidth;
-            const int width = std::max(bandWidth - GripperWidth - 4, 0);
+            const int left = x + FBandIndent;
+            const int width = std::max(bandWidth - FBandIndent - FBandEndGap, 0);
             const int height = std::max(band.Control->Height(), band.MinHeight);
             band.Control->SetBounds(left, 0, width, height);
         }
@@ -51,10 +51,14 @@ void TCoolBar::AlignControls() {
 }
 
 void TCoolBar::ScaleBy(int multiplier, int divider) {
-    if (divider != 0)
+    if (divider != 0 && multiplier != divider) {
         for (TBand &band : FBands) {
-            band.MinHeight = band.MinHeight * multiplier / divider;
-            band.Width = band.Width * multiplier / divider;
+            band.MinHeight = MulDivRounded(band.MinHeight, multiplier, divider);
+            band.Width = MulDivRounded(band.Width, multiplier, divider);
         }
+        // The gripper's room grows with the rest, so that the band's control keeps its place.
+        FBandIndent = MulDivRounded(FBandIndent, multiplier, divider);
+        FBandEndGap = MulDivRounded(FBandEndGap, multiplier, divider);
+    }
     TWinControl::ScaleBy(multiplier, divider);
 }

@@ -25,8 +25,12 @@ public:
     // A band whose control goes away keeps its place, empty.
     void Notification(TComponent *AComponent, TOperation Operation) override;
 
-    // Left edge of a band's control: room for the band's gripper.
+    // Left edge of a band's control: room for the band's gripper, as designed; it scales with
+    // the layout (BandIndent()).
     static constexpr int GripperWidth = 9;
+    // Room left of a band's control (the gripper) and right of it, at the layout's scale now.
+    int BandIndent() const { return FBandIndent; }
+    int BandEndGap() const { return FBandEndGap; }
 
 protected:
     void CreateHandle() override;
@@ -38,4 +42,6 @@ private:
         int Width;
     };
     std::vector<TBand> FBands;
+    int FBandIndent = GripperWidth;
+    int FBandEndGap = 4;
 };

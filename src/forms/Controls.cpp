@@ -318,11 +318,22 @@ void TWinControl::SetFont(const TFont &font) {
     NativeApplyFont();
 }
 
+int MulDivRounded(int value, int multiplier, int divider) {
+    if (divider == 0)
+        return value;
+    // In 64 bits, so that no product overflows; halves away from zero.
+    long long wide = static_cast<long long>(value) * multiplier;
+    long long by = divider;
+    if (by < 0) {
+        wide = -wide;
+        by = -by;
+    }
+    return static_cast<int>((wide >= 0 ? wide + by / 2 : wide - by / 2) / by);
+}
+
 namespace {
 int Scaled(int value, int multiplier, int divider) {
-    // Rounded to the nearest pixel, in 64 bits.
-    const long long wide = static_cast<long long>(value) * multiplier;
-    return static_cast<int>((wide >= 0 ? wide + divider / 2 : wide - divider / 2) / divider);
+    return MulDivRounded(value, multiplier, divider);
 }
 } // namespace
 

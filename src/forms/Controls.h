@@ -326,3 +326,7 @@ private:
 
 // The control that has the keyboard focus in the application, or null (backend).
 TWinControl *FindFocusedControl();
+
+// value * multiplier / divider rounded to the nearest integer (halves away from zero), as a
+// layout scales from one screen density to another; `value` itself when divider is 0.
+int MulDivRounded(int value, int multiplier, int divider);

@@ -104,8 +104,23 @@ void TForm::ScaleToDensity(int pixelsPerInch) {
     // The controls first, against the form's designed size; then the form grows, and what is
     // aligned or anchored in it follows.
     ScaleBy(pixelsPerInch, DesignPixelsPerInch);
+    FPixelsPerInch = MulDivRounded(FPixelsPerInch, pixelsPerInch, DesignPixelsPerInch);
     SetBounds(FLeft, FTop, FWidth * pixelsPerInch / DesignPixelsPerInch,
               FHeight * pixelsPerInch / DesignPixelsPerInch);
+}
+
+void TForm::ChangeDensity(int pixelsPerInch) {
+    if (pixelsPerInch <= 0 || pixelsPerInch == FPixelsPerInch)
+        return;
+    // Always from the density the layout has now, so that going to another screen and back
+    // gives the layout it had (to a pixel of rounding).
+    const int from = FPixelsPerInch;
+    FPixelsPerInch = pixelsPerInch;
+    ScaleBy(pixelsPerInch, from);
+}
+
+int TForm::ScaledToDensity(int designPixels) const {
+    return MulDivRounded(designPixels, FPixelsPerInch, DesignPixelsPerInch);
 }
 
 void TForm::AfterConstruction() {

@@ -71,8 +71,19 @@ public:
     virtual void AfterConstruction();
     static constexpr int DesignPixelsPerInch = 96;
     // The designed layout (made for DesignPixelsPerInch) made for a screen of `pixelsPerInch`:
-    // the form's size, its controls and their fonts.
+    // the form's size, its controls and their fonts, all scaled by pixelsPerInch /
+    // DesignPixelsPerInch. PixelsPerInch() follows by the same factor.
     void ScaleToDensity(int pixelsPerInch);
+    // The screen under the window changed its density (the window went to another monitor, or
+    // the user changed the monitor's scale): the controls and their fonts, made for
+    // PixelsPerInch() now, are made for `pixelsPerInch`. The form's own bounds are left alone:
+    // the window system suggests the window's new rectangle with the change, and the backend
+    // gives the window that one.
+    void ChangeDensity(int pixelsPerInch);
+    // The density the layout and the fonts are made for now (DesignPixelsPerInch until scaled).
+    int PixelsPerInch() const { return FPixelsPerInch; }
+    // A length of the design (in pixels at DesignPixelsPerInch) at the form's density now.
+    int ScaledToDensity(int designPixels) const;
 
     // Makes the form visible (OnShow runs as the window appears).
     void Show();
@@ -125,6 +136,7 @@ private:
     TWinControl *FActiveControl = nullptr;
     TWindowState FWindowState = wsNormal;
     bool FKeyPreview = false;
+    int FPixelsPerInch = DesignPixelsPerInch;
 };
 
 // The form a control sits on (following the parents), or null.

@@ -62,6 +62,13 @@ enter_start_folder() {
 # A display of our own; -displayfd tells which number the server took. Openbox manages it with
 # its default configuration (Alt+F4 closes, a double click on the title bar maximizes).
 start_x_server() {
+  start_bare_x_server
+  start_window_manager
+}
+
+# The display alone, without a window manager (which may move or resize a window other than
+# asked): start_window_manager adds one later.
+start_bare_x_server() {
   local fifo="$work/displayfd"
   mkfifo "$fifo"
   Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$fifo" 2>/dev/null &
@@ -71,6 +78,9 @@ start_x_server() {
   export DISPLAY=":$display_number"
   unset WAYLAND_DISPLAY
   export QT_QPA_PLATFORM=xcb
+}
+
+start_window_manager() {
   mkdir -p "$work/config"
   XDG_CONFIG_HOME="$work/config" openbox --sm-disable >"$work/openbox.log" 2>&1 &
   pids_to_kill+=($!)

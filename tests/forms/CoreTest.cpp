@@ -242,6 +242,93 @@ TEST(Layout, TheDesignedLayoutScalesWithTheScreensDensity) {
     EXPECT_EQ(button->Width(), 65);
 }
 
+// A change of the screen's density while the window is open scales from the density the layout
+// has now, not from the design: the controls, their fonts and the cool bar's band (its gripper
+// included) follow; the form's own bounds are left to the window system's suggestion. Going
+// back to where it started gives the layout it had.
+TEST(Layout, ADensityChangeScalesFromTheDensityTheLayoutHasNow) {
+    TForm form(nullptr);
+    form.SetBounds(0, 0, 666, 533);
+    form.SetFont(TFont{"ＭＳ Ｐゴシック", 12});
+    auto *top = new TPanel(&form);
+    top->SetParent(&form);
+    top->SetBounds(0, 0, 658, 41);
+    top->SetAlign(alTop);
+    auto *right = new TPanel(&form);
+    right->SetParent(top);
+    right->SetBounds(576, 1, 81, 39);
+    right->SetAlign(alRight);
+    auto *button = new TButton(&form);
+    button->SetParent(right);
+    button->SetBounds(8, 9, 65, 26);
+    button->SetAnchors(akTop | akRight);
+    auto *bar = new TCoolBar(&form);
+    bar->SetParent(top);
+    bar->SetAlign(alClient);
+    auto *box = new TComboBox(&form);
+    box->SetBounds(9, 0, 558, 20);
+    bar->AddBand(box, 20, 571);
+    auto *view = new TPanel(&form);
+    view->SetParent(&form);
+    view->SetAlign(alClient);
+    view->SetFont(TFont{"ＭＳ ゴシック", 13});
+
+    ASSERT_EQ(form.PixelsPerInch(), 96);
+    form.ScaleToDensity(144);
+    ASSERT_EQ(form.PixelsPerInch(), 144);
+    EXPECT_EQ(form.ScaledToDensity(800), 1200);
+    EXPECT_EQ(bar->BandIndent(), 14); // 13.5, rounded
+    EXPECT_EQ(box->Left(), 14);
+    const struct {
+        int dpi;
+        int button, fontHeight, viewFontHeight, topHeight, indent;
+    } steps[] = {
+        // From 144 to 192 is a third more, from 192 to 120 five eighths: each from the last.
+        {192, 131, 24, 27, 83, 19},
+        {120, 82, 15, 17, 52, 12},
+        {144, 98, 18, 20, 62, 14},
+        {144, 98, 18, 20, 62, 14}, // the same density again changes nothing
+    };
+    for (const auto &step : steps) {
+        SCOPED_TRACE(step.dpi);
+        form.ChangeDensity(step.dpi);
+        EXPECT_EQ(form.PixelsPerInch(), step.dpi);
+        EXPECT_EQ(form.Width(), 999); // 666 x 1.5: the form's bounds are the window system's
+        EXPECT_EQ(button->Width(), step.button);
+        EXPECT_EQ(form.Font().Height, step.fontHeight);
+        EXPECT_EQ(button->Font().Height, step.fontHeight);
+        EXPECT_EQ(view->Font().Height, step.viewFontHeight);
+        EXPECT_EQ(top->Height(), step.topHeight);
+        EXPECT_EQ(bar->BandIndent(), step.indent);
+        EXPECT_EQ(box->Left(), step.indent);
+        EXPECT_EQ(box->Width(), bar->Width() - step.indent - bar->BandEndGap());
+        // The anchored button keeps its scaled distance to the right edge of its panel.
+        EXPECT_EQ(right->Width() - button->Left() - button->Width(),
+                  MulDivRounded(8, step.dpi, 96));
+        EXPECT_EQ(top->Width(), form.ClientWidth());
+    }
+    // Nothing, or a density that is none, changes nothing either.
+    form.ChangeDensity(0);
+    EXPECT_EQ(form.PixelsPerInch(), 144);
+    EXPECT_EQ(button->Width(), 98);
+}
+
+// Halves away from zero, either sign, and products beyond 32 bits.
+TEST(Layout, ScalingRoundsToTheNearestPixel) {
+    const struct {
+        int value, multiplier, divider, result;
+    } cases[] = {
+        {65, 144, 96, 98}, {13, 144, 96, 20}, {-13, 144, 96, -20}, {98, 96, 144, 65},
+        {1, 1, 3, 0},      {5, 0, 96, 0},     {-5, 3, -2, 8},      {1000000000, 4, 2, 2000000000},
+        {7, 96, 0, 7},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::to_string(c.value) + " * " + std::to_string(c.multiplier) + " / " +
+                     std::to_string(c.divider));
+        EXPECT_EQ(MulDivRounded(c.value, c.multiplier, c.divider), c.result);
+    }
+}
+
 TEST(Layout, ACoolBarBandLetsGoOfItsControlWhenTheControlGoes) {
     TForm form(nullptr);
     form.SetBounds(0, 0, 600, 100);

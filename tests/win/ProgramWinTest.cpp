@@ -153,7 +153,16 @@ TEST_F(ProgramFile, ManifestAsksForVersion6ControlsTheRealDensityAndNoVirtualiza
     const std::string manifest(text, ::SizeofResource(FImage, found));
     EXPECT_NE(manifest.find("Microsoft.Windows.Common-Controls"), std::string::npos);
     EXPECT_NE(manifest.find("version=\"6.0.0.0\""), std::string::npos);
-    EXPECT_NE(manifest.find("<dpiAware"), std::string::npos);
+    // Aware of each monitor's density: version 2 on Windows 10, version 1 where that is all
+    // there is, and the older element for Windows 8.1 and before.
+    const char *const density[] = {
+        ">PerMonitorV2, PerMonitor</dpiAwareness>",
+        "xmlns=\"http://schemas.microsoft.com/SMI/2016/WindowsSettings\"",
+        ">true/pm</dpiAware>",
+        "xmlns=\"http://schemas.microsoft.com/SMI/2005/WindowsSettings\"",
+    };
+    for (const char *part : density)
+        EXPECT_NE(manifest.find(part), std::string::npos) << part;
     // No file virtualization: the program sees which folders it may write.
     EXPECT_NE(manifest.find("<requestedExecutionLevel level=\"asInvoker\""), std::string::npos);
 }

@@ -49,6 +49,31 @@ void SelectNextControl(TWinControl *from, bool forward) {
     list[index]->SetFocus();
 }
 
+// The system makes a combo box's field as high as its font needs, inside borders that do not
+// grow with the screen's density; the box would then not scale with the rest of the layout (21
+// pixels at 96 dots per inch and 28 at 144 under wine, where the layout says 20 and 30). Its
+// field takes the height that the layout's `height` leaves within the borders instead. The
+// window is measured after the change and the field corrected once: wine's field comes out two
+// pixels higher than it was asked to be.
+void FitComboFieldHeight(HWND combo, int height) {
+    const auto windowHeight = [combo] {
+        RECT r{};
+        ::GetWindowRect(combo, &r);
+        return static_cast<int>(r.bottom - r.top);
+    };
+    int now = windowHeight();
+    int field = static_cast<int>(::SendMessageW(combo, CB_GETITEMHEIGHT, WPARAM(-1), 0));
+    if (field <= 0)
+        return;
+    for (int tries = 0; tries < 2 && now != height; ++tries) {
+        field += height - now;
+        if (field <= 0)
+            return;
+        ::SendMessageW(combo, CB_SETITEMHEIGHT, WPARAM(-1), field);
+        now = windowHeight();
+    }
+}
+
 LRESULT CALLBACK ControlProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     const auto old = reinterpret_cast<WNDPROC>(::GetPropW(hwnd, OldProcProp));
     if (msg == WM_NCDESTROY) {
@@ -349,6 +374,8 @@ void TWinControl::NativeSetBounds() {
     }
     ::SetWindowPos(FNative->hwnd, nullptr, FLeft, FTop, FWidth, height,
                    SWP_NOZORDER | SWP_NOACTIVATE);
+    if (dynamic_cast<TComboBox *>(this))
+        FitComboFieldHeight(FNative->hwnd, FHeight);
 }
 
 void TWinControl::NativeSetVisible() {
@@ -365,8 +392,12 @@ void TWinControl::NativeApplyFont() {
     // Windows hand no font on to their children: each control gets the font it has in the
     // layer, its own or its parent's.
     const TFont font = Font();
-    if (!font.Name.empty() || font.Height > 0)
+    if (!font.Name.empty() || font.Height > 0) {
         ::SendMessageW(FNative->hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(FontFor(font)), TRUE);
+        // A combo box has sized its field for the font: back to the layout's height.
+        if (dynamic_cast<TComboBox *>(this))
+            FitComboFieldHeight(FNative->hwnd, FHeight);
+    }
     for (TControl *c : FControls)
         if (auto *child = dynamic_cast<TWinControl *>(c); child && child->ParentFont())
             child->NativeApplyFont();

@@ -80,6 +80,16 @@ TWindowBounds WorkAreaFor(const TWindowBounds &b) {
     return {a.left, a.top, a.right - a.left, a.bottom - a.top};
 }
 
+// The density of the monitor a window is on, as a program aware of each monitor's density sees
+// it; 0 where the system has no function to say it (before Windows 10: there the window learns
+// of another density from WM_DPICHANGED alone).
+int WindowDpi(HWND hwnd) {
+    using TGetDpiForWindow = UINT(WINAPI *)(HWND);
+    static const auto getDpiForWindow = reinterpret_cast<TGetDpiForWindow>(reinterpret_cast<void *>(
+        ::GetProcAddress(::GetModuleHandleW(L"user32.dll"), "GetDpiForWindow")));
+    return getDpiForWindow ? static_cast<int>(getDpiForWindow(hwnd)) : 0;
+}
+
 } // namespace
 
 namespace w32 {
@@ -190,6 +200,20 @@ void TForm::CreateHandle() {
             if (!HIWORD(lp))
                 MenuPopup(reinterpret_cast<HMENU>(wp));
             return false;
+        case WM_DPICHANGED: {
+            // The window went to a monitor of another density, or the monitor's scale changed:
+            // the layout and the fonts follow, and the window takes the rectangle the system
+            // suggests for the new density (which keeps it under the pointer while it is
+            // dragged across).
+            const RECT suggested = *reinterpret_cast<const RECT *>(lp);
+            CallGuarded([&] {
+                ChangeDensity(HIWORD(wp));
+                SetBounds(suggested.left, suggested.top, suggested.right - suggested.left,
+                          suggested.bottom - suggested.top);
+            });
+            result = 0;
+            return true;
+        }
         case WM_SIZE:
             if (FNative->showPending && wp != SIZE_MINIMIZED) {
                 FNative->showPending = false;
@@ -285,6 +309,10 @@ void TForm::SetVisible(bool value) {
     const TWindowBounds fitted = FitToWorkArea(asked, WorkAreaFor(asked));
     if (!(fitted == asked))
         SetBounds(fitted.Left, fitted.Top, fitted.Width, fitted.Height);
+    // The layout was made for the system's density; a window that starts on a monitor of
+    // another one is laid out for that monitor. Its bounds stay as they were asked for.
+    if (const int dpi = WindowDpi(hwnd); dpi > 0)
+        ChangeDensity(dpi);
     const int show = FWindowState == wsMaximized   ? SW_SHOWMAXIMIZED
                      : FWindowState == wsMinimized ? SW_SHOWMINNOACTIVE
                                                    : SW_SHOWNORMAL;
