@@ -4,8 +4,11 @@
 
 #include "rtl/LongPath.h"
 #include "rtl/SysUtils.h"
+#include "rtl/win32/CodePageText.h"
 
 #include <windows.h>
+
+#include <string>
 
 bool IsWinNT() {
     // The record of the ANSI call is 148 bytes; the call fills in the platform.
@@ -16,6 +19,68 @@ bool IsWinNT() {
 
 AnsiString InterpreterPrefix() {
     return IsWinNT() ? "cmd.exe /c " : "command.com /c ";
+}
+
+namespace {
+
+// The system folder the interpreter comes from. A 32-bit program on 64-bit Windows sees the
+// 32-bit folder (SysWOW64) under the system folder's name; its "Sysnative" alias is the 64-bit
+// one, whose cmd.exe is the one the user's own console runs, with every tool of System32 found
+// (several have no 32-bit build). The alias exists only for 32-bit programs, and only on
+// systems that have it, so it is taken when it holds cmd.exe.
+std::wstring NtSystemFolder() {
+    using TIsWow64Process = BOOL(WINAPI *)(HANDLE, PBOOL);
+    // Looked up, not imported: systems before XP SP2 do not have it.
+    const auto isWow64 = reinterpret_cast<TIsWow64Process>(reinterpret_cast<void (*)()>(
+        ::GetProcAddress(::GetModuleHandleW(L"kernel32.dll"), "IsWow64Process")));
+    BOOL wow64 = FALSE;
+    if (isWow64 && isWow64(::GetCurrentProcess(), &wow64) && wow64) {
+        wchar_t windows[MAX_PATH];
+        const UINT n = ::GetSystemWindowsDirectoryW(windows, MAX_PATH);
+        if (n > 0 && n < MAX_PATH) {
+            std::wstring native = windows;
+            if (native.back() != L'\\')
+                native += L'\\';
+            native += L"Sysnative";
+            if (::GetFileAttributesW((native + L"\\cmd.exe").c_str()) != INVALID_FILE_ATTRIBUTES)
+                return native;
+        }
+    }
+    std::wstring folder(MAX_PATH, L'\0');
+    for (;;) {
+        const UINT n = ::GetSystemDirectoryW(folder.data(), static_cast<UINT>(folder.size()));
+        if (n == 0) {
+            const DWORD code = ::GetLastError();
+            throw EOSError(code, SysErrorMessage(code));
+        }
+        if (n < folder.size()) {
+            folder.resize(n);
+            return folder;
+        }
+        folder.resize(n);
+    }
+}
+
+} // namespace
+
+AnsiString InterpreterProgram() {
+    if (!IsWinNT()) {
+        // The 9x family has no wide functions; its command.com lies in the Windows folder.
+        char windows[MAX_PATH];
+        const UINT n = ::GetWindowsDirectoryA(windows, MAX_PATH);
+        if (n == 0 || n >= MAX_PATH) {
+            const DWORD code = ::GetLastError();
+            throw EOSError(code, SysErrorMessage(code));
+        }
+        AnsiString path(windows, n);
+        if (path.back() != '\\')
+            path += '\\';
+        return path + "COMMAND.COM";
+    }
+    std::wstring folder = NtSystemFolder();
+    if (folder.back() != L'\\')
+        folder += L'\\';
+    return ExactPathFromWide(folder + L"cmd.exe");
 }
 
 bool CaseSensitiveFileNames() {
