@@ -8,6 +8,7 @@
 
 #include <windows.h>
 
+#include <cstdio>
 #include <string>
 
 bool IsWinNT() {
@@ -117,8 +118,34 @@ AnsiString QuoteDroppedPath(const AnsiString &path) {
 
 std::vector<AnsiString> ProgramArgumentsFrom(int, char **) {
     // The C runtime's own splitting (backslashes before quotes) is not the rule Windows programs
-    // follow for their arguments; the line is split here instead.
-    std::vector<AnsiString> args = SplitCommandLine(::GetCommandLineA());
+    // follow for their arguments; the line is split here instead. It is read in UTF-16: the
+    // ANSI line the system makes puts look-alikes or "?" in place of what the code page lacks,
+    // and the argument is a path the window changes to.
+    const std::wstring wide = ::GetCommandLineW();
+    const TAnsiText line = AnsiFromWideChecked(wide);
+    std::vector<AnsiString> args;
+    if (line.Exact()) {
+        args = SplitCommandLine(line.Text);
+    } else {
+        // Split in UTF-8, whose bytes below 0x80 are only ASCII characters (the rule looks at
+        // blanks, control characters and quotes alone); each argument is then taken in a form
+        // the code page holds exactly, a path by its short 8.3 name.
+        const std::vector<AnsiString> utf8 =
+            SplitCommandLine(AnsiFromWideChecked(wide, CP_UTF8).Text);
+        for (std::size_t i = 0; i < utf8.size(); ++i) {
+            // The program's own name, first, is dropped below.
+            if (i == 0) {
+                args.emplace_back();
+                continue;
+            }
+            try {
+                args.push_back(ExactPathFromWide(WideFromCodePage(utf8[i], CP_UTF8)));
+            } catch (const ECodePageError &e) {
+                // Not a path of any exact name: left out rather than taken for another one.
+                std::fprintf(stderr, "quellun: %s\n", e.what());
+            }
+        }
+    }
     if (!args.empty())
         args.erase(args.begin());
     return args;
