@@ -252,9 +252,9 @@ namespace {
 // writes the same files; and what the user is told once about a folder the system's code page
 // cannot name (ECodePageError): a path with look-alikes in it would be another folder.
 struct TSettingsPlace {
-    AnsiString ExeFolder;        // empty when the executable's folder has no exact name
-    AnsiString Name;             // the settings file's own name
-    AnsiString Folder;           // empty when no folder can be used at all
+    AnsiString ExeFolder; // empty when the executable's folder has no exact name
+    AnsiString Name;      // the settings file's own name
+    AnsiString Folder;    // empty when no folder can be used at all
     std::optional<AnsiString> Notice;
 };
 
@@ -1005,7 +1005,8 @@ void TfrmMain::LoadSettings() {
     FLiveInFile = !ini.ReadString("option", "Live", "").empty();
     mnuSettingLive->SetChecked(ini.ReadBool("option", "Live", false));
     FOutputLimitInFile = !ini.ReadString("option", "OutputLimit", "").empty();
-    FOutputLimitMB = HeldOutputLimitMB(ini.ReadInteger("option", "OutputLimit", kDefaultOutputLimitMB));
+    FOutputLimitMB =
+        HeldOutputLimitMB(ini.ReadInteger("option", "OutputLimit", kDefaultOutputLimitMB));
     ApplyScrollBarRule();
 }
 

@@ -78,7 +78,8 @@ void RunRedirected(const AnsiString &commandLine, AnsiString &output, AnsiString
     error.clear();
     std::uint64_t outputLeftOut = 0, errorLeftOut = 0;
     TOutputBudget budget(kNoOutputLimit);
-    RunChildReported(commandLine, {output, outputLeftOut}, {error, errorLeftOut}, budget, pump, nullptr);
+    RunChildReported(commandLine, {output, outputLeftOut}, {error, errorLeftOut}, budget, pump,
+                     nullptr);
 }
 
 void RunRedirected(const AnsiString &commandLine, TRunOutput &result, std::uint64_t limit,
@@ -88,7 +89,7 @@ void RunRedirected(const AnsiString &commandLine, TRunOutput &result, std::uint6
     result.OutputLeftOut = result.ErrorLeftOut = 0;
     TOutputBudget budget(limit);
     RunChildReported(commandLine, {result.Output, result.OutputLeftOut},
-             {result.Error, result.ErrorLeftOut}, budget, pump, nullptr);
+                     {result.Error, result.ErrorLeftOut}, budget, pump, nullptr);
 }
 
 void RunRedirected(const AnsiString &commandLine, TRunOutput &result, std::uint64_t limit,
@@ -100,7 +101,7 @@ void RunRedirected(const AnsiString &commandLine, TRunOutput &result, std::uint6
     result.OutputLeftOut = result.ErrorLeftOut = 0;
     TOutputBudget budget(limit);
     RunChildReported(commandLine, {result.Output, result.OutputLeftOut},
-             {result.Error, result.ErrorLeftOut}, budget, pump, &control);
+                     {result.Error, result.ErrorLeftOut}, budget, pump, &control);
 }
 
 void TLiveStream::Deliver(AnsiString &text) {

@@ -112,8 +112,8 @@ TEST(OutputLimit, HeldToWhatTheAddressSpaceKeeps) {
         int Held;
     };
     const TCase cases[] = {
-        {64, 8, 64},   {64, 4, 64},     {0, 8, 1},       {-5, 4, 1},      {256, 4, 256},
-        {257, 4, 256}, {1024, 4, 256},  {300, 8, 300},   {1024, 8, 1024}, {5000, 8, 1024},
+        {64, 8, 64},   {64, 4, 64},    {0, 8, 1},     {-5, 4, 1},      {256, 4, 256},
+        {257, 4, 256}, {1024, 4, 256}, {300, 8, 300}, {1024, 8, 1024}, {5000, 8, 1024},
     };
     for (const TCase &c : cases) {
         SCOPED_TRACE(std::to_string(c.Configured) + " MB, " + std::to_string(c.PointerBytes * 8) +

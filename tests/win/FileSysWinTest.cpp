@@ -78,7 +78,8 @@ public:
             return;
         std::wstring wide(folder.size() + 1, L'\0');
         wide.resize(::MultiByteToWideChar(CP_ACP, 0, folder.c_str(), -1, wide.data(),
-                                          static_cast<int>(wide.size())) - 1);
+                                          static_cast<int>(wide.size())) -
+                    1);
         char *name = unixName(wide.c_str());
         if (!name)
             return;

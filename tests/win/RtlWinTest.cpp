@@ -301,7 +301,10 @@ TEST(CodePageText, AConversionIsExactOrNamesTheFirstCharacterLost) {
         {932, L"dir /b ☃.txt", U'☃', ""},
         {932, L"echo ok 😀 ☃", U'😀', ""},
         {932, L"C:\\¥", U'¥', "C:\\\\"},
-        {932, L"a\xD800" L"b", 0xD800, ""},
+        {932,
+         L"a\xD800"
+         L"b",
+         0xD800, ""},
         {CP_ACP, L"élan", U'é', "elan"},
         {CP_UTF8, L"café ☃ 😀", 0, "caf\xC3\xA9 \xE2\x98\x83 \xF0\x9F\x98\x80"},
         {CP_UTF8, L"x\xDC00", 0xDC00, ""},
@@ -310,8 +313,8 @@ TEST(CodePageText, AConversionIsExactOrNamesTheFirstCharacterLost) {
         {1252, L"☃", U'☃', ""},
     };
     for (const Case &c : cases) {
-        SCOPED_TRACE(testing::Message() << c.codePage << " U+" << std::hex
-                                        << static_cast<unsigned>(c.unheld));
+        SCOPED_TRACE(testing::Message()
+                     << c.codePage << " U+" << std::hex << static_cast<unsigned>(c.unheld));
         const TAnsiText converted = AnsiFromWideChecked(c.wide, c.codePage);
         EXPECT_EQ(converted.Unheld, c.unheld);
         EXPECT_EQ(converted.Exact(), c.unheld == 0);
@@ -336,8 +339,8 @@ TEST(SettingsFolder, AUsersFolderTheCodePageCannotHoldIsUsedByItsShortNameOrRefu
     ASSERT_TRUE(::CreateDirectoryW(folder.c_str(), nullptr));
     ASSERT_TRUE(::CreateDirectoryW((base + L"\\Jose").c_str(), nullptr));
     {
-        UniqueHandle marker(::CreateFileW((folder + L"\\marker").c_str(), GENERIC_WRITE, 0,
-                                          nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+        UniqueHandle marker(::CreateFileW((folder + L"\\marker").c_str(), GENERIC_WRITE, 0, nullptr,
+                                          CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
         ASSERT_TRUE(marker.Valid());
     }
     char saved[MAX_PATH] = {};

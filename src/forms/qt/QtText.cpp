@@ -216,7 +216,8 @@ char32_t FirstUnheld(QStringView s) {
         const char16_t c = s[i].unicode();
         if (!IsSurrogate(c) || IsEscape(c))
             continue;
-        if (QChar::isHighSurrogate(c) && i + 1 < s.size() && QChar::isLowSurrogate(s[i + 1].unicode())) {
+        if (QChar::isHighSurrogate(c) && i + 1 < s.size() &&
+            QChar::isLowSurrogate(s[i + 1].unicode())) {
             ++i;
             continue;
         }

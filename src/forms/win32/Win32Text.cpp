@@ -64,7 +64,8 @@ int AnsiLength(std::wstring_view s) {
     const int length = static_cast<int>(s.size());
     const int n = ::WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, s.data(), length, nullptr, 0,
                                         nullptr, nullptr);
-    return n > 0 ? n : ::WideCharToMultiByte(CP_ACP, 0, s.data(), length, nullptr, 0, nullptr, nullptr);
+    return n > 0 ? n
+                 : ::WideCharToMultiByte(CP_ACP, 0, s.data(), length, nullptr, 0, nullptr, nullptr);
 }
 
 int WidePosFromBytes(std::wstring_view s, int bytes) {

@@ -29,7 +29,8 @@ AnsiString Convert(std::wstring_view wide, UINT codePage, bool &usedDefault) {
         flags = WC_NO_BEST_FIT_CHARS;
         report = &used;
     }
-    int n = ::WideCharToMultiByte(codePage, flags, wide.data(), length, nullptr, 0, nullptr, report);
+    int n =
+        ::WideCharToMultiByte(codePage, flags, wide.data(), length, nullptr, 0, nullptr, report);
     if (n == 0 && report) {
         // A code page this list does not know to refuse the flags: the way back still decides.
         flags = 0;
@@ -39,7 +40,8 @@ AnsiString Convert(std::wstring_view wide, UINT codePage, bool &usedDefault) {
     if (n <= 0)
         return {};
     AnsiString text(static_cast<std::size_t>(n), '\0');
-    n = ::WideCharToMultiByte(codePage, flags, wide.data(), length, text.data(), n, nullptr, report);
+    n = ::WideCharToMultiByte(codePage, flags, wide.data(), length, text.data(), n, nullptr,
+                              report);
     text.resize(static_cast<std::size_t>(n > 0 ? n : 0));
     usedDefault = used != FALSE;
     return text;
@@ -61,7 +63,7 @@ bool OnlyAscii(std::wstring_view wide) {
 // The length of the character that starts at `i` (2 for a whole surrogate pair).
 std::size_t UnitsAt(std::wstring_view wide, std::size_t i) {
     return IS_HIGH_SURROGATE(wide[i]) && i + 1 < wide.size() && IS_LOW_SURROGATE(wide[i + 1]) ? 2
-                                                                                            : 1;
+                                                                                              : 1;
 }
 
 char32_t CodePoint(std::wstring_view unit) {

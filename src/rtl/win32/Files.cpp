@@ -94,8 +94,8 @@ void ChDir(const AnsiString &path) {
 }
 
 AnsiString ExeFileName() {
-    // Read in UTF-16 and converted exactly (ExactPathFromWide): the ANSI call would hand over a folder
-    // whose name the code page cannot hold with look-alikes or "?" in it. GetModuleFileNameW
+    // Read in UTF-16 and converted exactly (ExactPathFromWide): the ANSI call would hand over a
+    // folder whose name the code page cannot hold with look-alikes or "?" in it. GetModuleFileNameW
     // cuts the name to the buffer and gives its size back when it did.
     std::wstring buffer(MAX_PATH, L'\0');
     for (;;) {
@@ -138,8 +138,8 @@ bool CreateDir(const AnsiString &path) {
 AnsiString UserSettingsFolder(const AnsiString &programName) {
     // The roaming application data of the user's profile, as the system sets %APPDATA% at
     // log-on. Systems without profiles (the 9x family) set none, and the settings stay beside
-    // the program there. The value is read in UTF-16 and converted exactly (ExactPathFromWide): the ANSI
-    // call's length counts characters, not bytes, on some systems (wine), which cuts a
+    // the program there. The value is read in UTF-16 and converted exactly (ExactPathFromWide): the
+    // ANSI call's length counts characters, not bytes, on some systems (wine), which cuts a
     // double-byte name short, and it hands over a name the code page cannot hold with
     // look-alikes in it.
     std::wstring wide(MAX_PATH, L'\0');

@@ -5,8 +5,8 @@
 // Message boxes and the save dialog are found by timers that run inside the dialogs' own modal
 // loops and answered by clicks on their buttons, as a user answers them. A menu is opened and an
 // entry chosen with the messages the system's menu sends the window.
-#include "UserSide.h"
 #include "UserSideWin32.h"
+#include "UserSide.h"
 
 #include "forms/win32/Win32Native.h"
 

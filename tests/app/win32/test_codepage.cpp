@@ -123,16 +123,17 @@ TEST_F(AppTest, ACmdExeInTheCurrentOrTheProgramsFolderIsNeverStarted) {
         ::WaitForSingleObject(started.hProcess, 10000);
         ::CloseHandle(started.hProcess);
         ::CloseHandle(started.hThread);
-        ASSERT_TRUE(fs::exists(startDir / "planted-cmd-ran") || fs::exists(exeDir / "planted-cmd-ran"));
+        ASSERT_TRUE(fs::exists(startDir / "planted-cmd-ran") ||
+                    fs::exists(exeDir / "planted-cmd-ran"));
         for (const fs::path &p : places)
             fs::remove(p.parent_path() / "planted-cmd-ran");
     }
     StartWindow();
     TypeAndEnter("echo from the system's own");
     const std::string p = startDir.string() + ">";
-    EXPECT_EQ(frmMain->MemoConsole->Text(),
-              NativeLines(p + "\necho from the system's own\nfrom the system's own\n\n\n" + p +
-                          "\n"));
+    EXPECT_EQ(
+        frmMain->MemoConsole->Text(),
+        NativeLines(p + "\necho from the system's own\nfrom the system's own\n\n\n" + p + "\n"));
     for (const fs::path &place : places)
         EXPECT_FALSE(fs::exists(place.parent_path() / "planted-cmd-ran")) << place.string();
     EXPECT_TRUE(Boxes().empty());

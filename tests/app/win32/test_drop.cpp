@@ -366,11 +366,15 @@ TEST_F(AppTest, NamesAndLinesTheCodePageCannotHoldRefuseTheDrop) {
         std::string Message;
     };
     const TCase cases[] = {
-        {"a dropped name", L"type", {Wide(plain), Wide(cafe)},
+        {"a dropped name",
+         L"type",
+         {Wide(plain), Wide(cafe)},
          "システムのコードページで表せない文字「é」(U+00E9) を含むファイル名はコマンドラインに"
          "追加できません: " +
              AnsiFromWideChecked(Wide(cafe), CP_UTF8).Text},
-        {"the line dropped on", L"type ☃", {Wide(plain)},
+        {"the line dropped on",
+         L"type ☃",
+         {Wide(plain)},
          "システムのコードページで表せない文字「☃」(U+2603) を含むコマンドにはファイル名を追加で"
          "きません"},
     };
