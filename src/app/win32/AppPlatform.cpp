@@ -1,6 +1,7 @@
 // What the main window needs of Windows: the interpreter of the system's family, names looked up
 // with FindFirstFileA, and dropped names quoted for cmd.exe.
 #include "app/AppPlatform.h"
+#include "app/win32/InterpreterProgram.h"
 
 #include "rtl/LongPath.h"
 #include "rtl/SysUtils.h"
@@ -62,9 +63,20 @@ std::wstring NtSystemFolder() {
     }
 }
 
+AnsiString &InterpreterProgramForTesting() {
+    static AnsiString path;
+    return path;
+}
+
 } // namespace
 
+void SetInterpreterProgramForTesting(const AnsiString &path) {
+    InterpreterProgramForTesting() = path;
+}
+
 AnsiString InterpreterProgram() {
+    if (!InterpreterProgramForTesting().empty())
+        return InterpreterProgramForTesting();
     if (!IsWinNT()) {
         // The 9x family has no wide functions; its command.com lies in the Windows folder.
         char windows[MAX_PATH];

@@ -138,3 +138,21 @@ TEST_F(AppTest, ACmdExeInTheCurrentOrTheProgramsFolderIsNeverStarted) {
         EXPECT_FALSE(fs::exists(place.parent_path() / "planted-cmd-ran")) << place.string();
     EXPECT_TRUE(Boxes().empty());
 }
+
+// Completion never takes a character the code page cannot hold for the default character that
+// stands in its bytes: "echo ☃" does not complete to an entry "echo ?…", which would put "?" in
+// its place.
+TEST_F(AppTest, CompletionLeavesALineTheCodePageCannotHoldAsTyped) {
+    WriteFile(settingsFile, "[option]\nAuto=1\n");
+    WriteFile(exeDir / "default.ini", "echo ?ab\necho ok\n");
+    StartWindow();
+    ASSERT_TRUE(frmMain->cmbCmd->AutoComplete());
+    ASSERT_EQ(History(), (std::vector<std::string>{"echo ?ab", "echo ok"}));
+    frmMain->cmbCmd->SetFocus();
+    user::TypeWideText(L"echo ☃a");
+    EXPECT_EQ(BoxText(), L"echo ☃a");
+    // Completion itself still works on the line once it is mended.
+    frmMain->cmbCmd->SetText("");
+    user::TypeText("echo o");
+    EXPECT_EQ(frmMain->cmbCmd->Text(), "echo ok");
+}
