@@ -106,13 +106,22 @@ AnsiString ExpandHomeFolder(const AnsiString &path) {
 }
 
 AnsiString ToLongPath(const AnsiString &path) {
+    // Each name as stored on disk, read in UTF-16: a stored name the code page cannot hold
+    // exactly is kept in its short 8.3 form, else as it was given (the ANSI search would hand
+    // over a look-alike, another folder).
     return LongPathWalk(ExpandFileName(path), [](const AnsiString &p) -> std::optional<AnsiString> {
-        WIN32_FIND_DATAA found;
-        const HANDLE search = ::FindFirstFileA(p.c_str(), &found);
+        WIN32_FIND_DATAW found;
+        const HANDLE search = ::FindFirstFileW(WideFromCodePage(p).c_str(), &found);
         if (search == INVALID_HANDLE_VALUE)
             return std::nullopt;
         ::FindClose(search);
-        return AnsiString(found.cFileName);
+        TAnsiText name = AnsiFromWideChecked(found.cFileName);
+        if (name.Exact())
+            return std::move(name.Text);
+        TAnsiText shortName = AnsiFromWideChecked(found.cAlternateFileName);
+        if (found.cAlternateFileName[0] && shortName.Exact())
+            return std::move(shortName.Text);
+        return std::nullopt;
     });
 }
 

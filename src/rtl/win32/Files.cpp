@@ -81,10 +81,21 @@ AnsiString SysErrorMessage(unsigned code) {
 }
 
 AnsiString GetCurrentDir() {
-    AnsiString dir;
-    if (!GrowingCall([](char *b, DWORD n) { return ::GetCurrentDirectoryA(n, b); }, dir))
-        RaiseLastOSError();
-    return dir;
+    // Read in UTF-16 and given in a form the code page holds exactly (ExactPathFromWide): the
+    // ANSI call gives a folder the program was started in with look-alikes or "?" in its name,
+    // which the prompt would show and a change back to it would miss. A folder with no exact
+    // form raises ECodePageError.
+    std::wstring dir(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD n = ::GetCurrentDirectoryW(static_cast<DWORD>(dir.size()), dir.data());
+        if (n == 0)
+            RaiseLastOSError();
+        if (n < dir.size()) {
+            dir.resize(n);
+            return ExactPathFromWide(dir);
+        }
+        dir.resize(n);
+    }
 }
 
 void ChDir(const AnsiString &path) {
