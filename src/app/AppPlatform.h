@@ -11,6 +11,12 @@
 bool IsWinNT();
 // What goes in front of the user's text to make the interpreter command line.
 AnsiString InterpreterPrefix();
+// The interpreter program the command line starts, by its full path, so that no program of the
+// same name in the current folder or the program's own folder is started in its place
+// (Windows: cmd.exe of the system folder, command.com of the Windows folder on the 9x family).
+// Empty where the system's process creation finds the interpreter itself (Linux: the shell is
+// started by its absolute path already).
+AnsiString InterpreterProgram();
 // True where the file system tells letter cases apart, so a directory argument keeps its case.
 bool CaseSensitiveFileNames();
 // The directory argument of the program's own `cd` as the system's shells take it: on Linux a

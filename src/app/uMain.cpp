@@ -35,7 +35,6 @@ bool StartsWith(const AnsiString &s, const char *prefix) {
 // range a value in the settings file is held to.
 constexpr int kDefaultOutputLimitMB = 64;
 constexpr int kLeastOutputLimitMB = 1;
-constexpr int kMostOutputLimitMB = 1024;
 // The view also keeps at most one line for every this many bytes of the limit: a line costs the
 // view about as much as this many bytes of text, so a child writing millions of short lines is
 // held to what a limit's worth of text would cost.
@@ -259,21 +258,80 @@ AnsiString FirstProgramArgument() {
     return {};
 }
 
-// The settings file's own name: the executable's, with the extension ".ini".
-static AnsiString SettingsName() {
-    return ExtractFileName(ChangeFileExt(ExeFileName(), ".ini"));
+namespace {
+
+// Where the settings and list files live, chosen once, so that the start reads and the close
+// writes the same files; and what the user is told once about a folder the system's code page
+// cannot name (ECodePageError): a path with look-alikes in it would be another folder.
+struct TSettingsPlace {
+    AnsiString ExeFolder; // empty when the executable's folder has no exact name
+    AnsiString Name;      // the settings file's own name
+    AnsiString Folder;    // empty when no folder can be used at all
+    std::optional<AnsiString> Notice;
+};
+
+const TSettingsPlace &SettingsPlace() {
+    static const TSettingsPlace place = [] {
+        TSettingsPlace p;
+        std::optional<ECodePageError> exeError, userError;
+        try {
+            // The settings file's own name: the executable's, with the extension ".ini".
+            const AnsiString exe = ExeFileName();
+            p.ExeFolder = ExtractFilePath(exe);
+            p.Name = ExtractFileName(ChangeFileExt(exe, ".ini"));
+        } catch (const ECodePageError &e) {
+            exeError = e;
+            p.Name = LowerAscii(kProductName) + ".ini";
+        }
+        AnsiString userFolder;
+        try {
+            userFolder = UserSettingsFolder(kProductName);
+        } catch (const ECodePageError &e) {
+            userError = e;
+        }
+        if (!exeError) {
+            p.Folder = ChooseSettingsFolder(p.ExeFolder, {p.Name, "cmdList.ini"}, userFolder);
+            // Said only where it changes something: the per-user folder would have been chosen.
+            if (userError && !FileExists(p.ExeFolder + p.Name) && !DirectoryWritable(p.ExeFolder))
+                p.Notice = userError->Message() + "（設定は実行ファイルのフォルダーに置きます）";
+        } else if (!userFolder.empty()) {
+            ForceDirectories(userFolder);
+            p.Folder = userFolder;
+            p.Notice = exeError->Message() + "（設定は " + AnsiToUtf8(userFolder) + " に置きます）";
+        } else {
+            p.Notice = exeError->Message() + "（設定とコマンドの一覧は保存されません）";
+        }
+        return p;
+    }();
+    return place;
+}
+
+} // namespace
+
+int MostOutputLimitMB(std::size_t pointerBytes) {
+    // A run's output is held several times over at its peak: the reader's text growing by
+    // doubling (up to twice the limit, in one block), the run's result, and the view's own copy
+    // with its line index. A 32-bit program has 2 GB of address space on a 32-bit system (4 GB
+    // on a 64-bit one, being large-address-aware), shared with its code and the system's DLLs
+    // and cut into pieces by them: blocks of 512 MB can still be found there, blocks of 2 GB
+    // (1024 MB doubled) never. A 64-bit program is held by memory alone.
+    return pointerBytes >= 8 ? 1024 : 256;
+}
+
+int HeldOutputLimitMB(int configured, std::size_t pointerBytes) {
+    return std::clamp(configured, kLeastOutputLimitMB, MostOutputLimitMB(pointerBytes));
 }
 
 AnsiString SettingsFolder() {
-    // Chosen once, so that the start reads and the close writes the same files.
-    static const AnsiString folder =
-        ChooseSettingsFolder(ExeFolder(), {SettingsName(), "cmdList.ini"},
-                             UserSettingsFolder(kProductName));
-    return folder;
+    return SettingsPlace().Folder;
+}
+
+bool SettingsKept() {
+    return !SettingsPlace().Folder.empty();
 }
 
 AnsiString SettingsFileName() {
-    return SettingsFolder() + SettingsName();
+    return SettingsFolder() + SettingsPlace().Name;
 }
 
 TfrmMain::TfrmMain(TComponent *AOwner) : TForm(AOwner) {
@@ -532,8 +590,19 @@ void TfrmMain::UpdateCaption() {
     ShowRunState();
 }
 
+AnsiString TfrmMain::CommandText() const {
+    // A line with a character the system's code page cannot hold exactly is not run: its bytes
+    // would be another command ("del café.txt" deleting cafe.txt, "☃" a wildcard "?"). It stays
+    // in the box, to be mended, and reaches neither the history nor the list file.
+    char32_t unheld = 0;
+    AnsiString text = cmbCmd->CheckedText(unheld);
+    if (unheld)
+        throw ECodePageError::Command(unheld);
+    return text;
+}
+
 void TfrmMain::ExecuteCommandLine() {
-    const AnsiString command = cmbCmd->Text();
+    const AnsiString command = CommandText();
     const AnsiString lowered = LowerAscii(command);
     const AnsiString trimmed = TrimControl(lowered);
 
@@ -611,6 +680,8 @@ void TfrmMain::RunInterpreter(const AnsiString &command) {
     MemoConsole->Repaint();
     TRunOutput result;
     TRunControl control;
+    // The system's own interpreter, never a program of its name in the current folder.
+    control.Program = InterpreterProgram();
     // Live, what the child writes goes to the end of the view as it arrives, held to the view's
     // share of the limit (its lines) as the blocks of a run that is not live are; what that cuts
     // is counted with what the run's limit left out. A run started meanwhile (from the Run
@@ -920,13 +991,19 @@ void TfrmMain::FileDropTarget1FileDrop(TObject *, TDragContext &) {
     AnsiString appended;
     for (int i = 0; i < files.Count(); ++i)
         appended += " \"" + QuoteDroppedPath(files[i]) + "\"";
-    cmbCmd->SetText(cmbCmd->Text() + appended);
+    // The box's text goes back in with the names: a character of it the code page cannot hold
+    // would come back as the default character, so the drop is refused instead.
+    char32_t unheld = 0;
+    const AnsiString text = cmbCmd->CheckedText(unheld);
+    if (unheld)
+        throw ECodePageError::CommandForDrop(unheld);
+    cmbCmd->SetText(text + appended);
 }
 
 // ---- Settings file ----
 
 void TfrmMain::LoadSettings() {
-    if (!frmMain || !frmMain->HandleAllocated())
+    if (!frmMain || !frmMain->HandleAllocated() || !SettingsKept())
         return;
     TIniFile ini(SettingsFileName());
     frmMain->SetTop(ini.ReadInteger("Form", "Top", 0));
@@ -947,13 +1024,13 @@ void TfrmMain::LoadSettings() {
     FLiveInFile = !ini.ReadString("option", "Live", "").empty();
     mnuSettingLive->SetChecked(ini.ReadBool("option", "Live", false));
     FOutputLimitInFile = !ini.ReadString("option", "OutputLimit", "").empty();
-    FOutputLimitMB = std::clamp(ini.ReadInteger("option", "OutputLimit", kDefaultOutputLimitMB),
-                                kLeastOutputLimitMB, kMostOutputLimitMB);
+    FOutputLimitMB =
+        HeldOutputLimitMB(ini.ReadInteger("option", "OutputLimit", kDefaultOutputLimitMB));
     ApplyScrollBarRule();
 }
 
 void TfrmMain::SaveSettings() {
-    if (!HandleAllocated())
+    if (!HandleAllocated() || !SettingsKept())
         return;
     // Saving the settings never stops a close and shows nothing: a failure goes to the standard
     // error stream only, for whoever looks there. The file is written once, whole, at the end,
@@ -987,11 +1064,13 @@ void TfrmMain::SaveSettings() {
 // ---- Command lists ----
 
 std::optional<std::vector<AnsiString>> TfrmMain::ReadListFile(const AnsiString &fileName) {
+    if (!SettingsKept())
+        return std::nullopt;
     AnsiString path = SettingsFolder() + fileName;
     // The basic commands are never written: a list an administrator put beside an installed
     // program serves every user who has none of their own.
-    if (!FileExists(path) && fileName == "default.ini")
-        path = ExeFolder() + fileName;
+    if (!FileExists(path) && fileName == "default.ini" && !SettingsPlace().ExeFolder.empty())
+        path = SettingsPlace().ExeFolder + fileName;
     if (!FileExists(path))
         return std::nullopt;
     return TStrings::ParseText(ReadFileBytes(path));
@@ -999,7 +1078,10 @@ std::optional<std::vector<AnsiString>> TfrmMain::ReadListFile(const AnsiString &
 
 void TfrmMain::SaveListFile(const AnsiString &fileName, const TStrings &list) {
     // Commands can hold secrets: a new list is its owner's alone, as the shells keep their
-    // histories. An existing one keeps whatever permissions it was given.
+    // histories. An existing one keeps whatever permissions it was given. Where no folder has a
+    // name the code page holds, nothing is saved (the start said so).
+    if (!SettingsKept())
+        return;
     list.SaveToFile(SettingsFolder() + fileName, nfPrivate);
 }
 
@@ -1007,11 +1089,17 @@ void TfrmMain::SaveListFile(const AnsiString &fileName, const TStrings &list) {
 
 void TfrmMain::FormCreate(TObject *) {
     // Saves that a killed copy of the program left half done would pile up beside the files.
-    RemoveAbandonedTemps(SettingsFileName());
-    RemoveAbandonedTemps(SettingsFolder() + "cmdList.ini");
-    SaveDialog1->SetInitialDir(ExeFolder());
+    if (SettingsKept()) {
+        RemoveAbandonedTemps(SettingsFileName());
+        RemoveAbandonedTemps(SettingsFolder() + "cmdList.ini");
+    }
+    SaveDialog1->SetInitialDir(SettingsPlace().ExeFolder);
     LoadSettings();
     LoadHistory();
+    // A folder the code page cannot name is said once, through the error display, after
+    // everything else has started.
+    if (SettingsPlace().Notice)
+        throw Exception(*SettingsPlace().Notice);
 }
 
 void TfrmMain::LoadHistory() {
@@ -1085,7 +1173,7 @@ void TfrmMain::FormShow(TObject *) {
 
 void TfrmMain::FormCloseQuery(TObject *, bool &) {
     SaveSettings();
-    if (!mnuSettingCmdSave->Checked())
+    if (!mnuSettingCmdSave->Checked() || !SettingsKept())
         return;
     const AnsiString path = SettingsFolder() + "cmdList.ini";
     if (FEnteredListUnread && FileExists(path)) {

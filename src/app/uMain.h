@@ -15,6 +15,7 @@
 #include "oledrop/OleDnD.h"
 #include "rtl/Classes.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string_view>
@@ -98,6 +99,9 @@ public:
 
 private:
     void UpdateCaption();
+    // The command box's line as it is to run; raises ECodePageError for a character the system's
+    // code page cannot hold exactly.
+    AnsiString CommandText() const;
     void ExecuteCommandLine();
     void AddOutput(std::string_view text);
     // One stream of a run into the view, held to the lines left of the run's limit; a line tells
@@ -174,8 +178,18 @@ void SetProgramArguments(std::vector<AnsiString> args);
 // The first non-empty program argument, or empty when there is none.
 AnsiString FirstProgramArgument();
 
+// The most output a run keeps, in megabytes ([option] OutputLimit), for a program whose pointers
+// have `pointerBytes` bytes: what its address space can hold at a run's peak (1024 for 64-bit
+// programs, 256 for 32-bit ones).
+int MostOutputLimitMB(std::size_t pointerBytes = sizeof(void *));
+// A value of [option] OutputLimit held to the range a run can keep: 1 to MostOutputLimitMB.
+int HeldOutputLimitMB(int configured, std::size_t pointerBytes = sizeof(void *));
+
 // The folder of the settings file and the command lists: beside the executable, or the user's
 // own folder when an installed program cannot write beside itself (ChooseSettingsFolder).
 AnsiString SettingsFolder();
+// False when neither folder has a name the system's code page holds exactly (Windows): the
+// settings and lists are then neither read nor written.
+bool SettingsKept();
 // The settings file: the executable's name with the extension ".ini", in SettingsFolder().
 AnsiString SettingsFileName();

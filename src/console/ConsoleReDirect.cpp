@@ -3,9 +3,11 @@
 #include "ConsoleReDirect.h"
 
 #include "ConsoleReDirectText.h"
+#include "rtl/SysUtils.h"
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 namespace {
 
@@ -47,6 +49,22 @@ TEventWait DefaultEventWait() {
     return EventWait();
 }
 
+namespace {
+
+// The run, with a failure to find memory for what the child wrote told in words the user reads
+// (a 32-bit program can run out of address space on a large output); the child has been ended
+// with everything it started by then, as on any failure of a run.
+void RunChildReported(const AnsiString &commandLine, TStreamTarget output, TStreamTarget error,
+                      TOutputBudget &budget, const TMessagePump &pump, TRunControl *control) {
+    try {
+        RunChild(commandLine, output, error, budget, pump, control);
+    } catch (const std::bad_alloc &) {
+        throw Exception("子プロセスの出力を保持するメモリが足りません");
+    }
+}
+
+} // namespace
+
 void RunRedirected(const AnsiString &commandLine, AnsiString &output, AnsiString &error) {
     // A copy, so that a pump which installs another default pump during a nested run does not
     // pull the function out from under the run that is calling it.
@@ -60,7 +78,8 @@ void RunRedirected(const AnsiString &commandLine, AnsiString &output, AnsiString
     error.clear();
     std::uint64_t outputLeftOut = 0, errorLeftOut = 0;
     TOutputBudget budget(kNoOutputLimit);
-    RunChild(commandLine, {output, outputLeftOut}, {error, errorLeftOut}, budget, pump, nullptr);
+    RunChildReported(commandLine, {output, outputLeftOut}, {error, errorLeftOut}, budget, pump,
+                     nullptr);
 }
 
 void RunRedirected(const AnsiString &commandLine, TRunOutput &result, std::uint64_t limit,
@@ -69,8 +88,8 @@ void RunRedirected(const AnsiString &commandLine, TRunOutput &result, std::uint6
     result.Error.clear();
     result.OutputLeftOut = result.ErrorLeftOut = 0;
     TOutputBudget budget(limit);
-    RunChild(commandLine, {result.Output, result.OutputLeftOut},
-             {result.Error, result.ErrorLeftOut}, budget, pump, nullptr);
+    RunChildReported(commandLine, {result.Output, result.OutputLeftOut},
+                     {result.Error, result.ErrorLeftOut}, budget, pump, nullptr);
 }
 
 void RunRedirected(const AnsiString &commandLine, TRunOutput &result, std::uint64_t limit,
@@ -81,8 +100,8 @@ void RunRedirected(const AnsiString &commandLine, TRunOutput &result, std::uint6
     result.Error.clear();
     result.OutputLeftOut = result.ErrorLeftOut = 0;
     TOutputBudget budget(limit);
-    RunChild(commandLine, {result.Output, result.OutputLeftOut},
-             {result.Error, result.ErrorLeftOut}, budget, pump, &control);
+    RunChildReported(commandLine, {result.Output, result.OutputLeftOut},
+                     {result.Error, result.ErrorLeftOut}, budget, pump, &control);
 }
 
 void TLiveStream::Deliver(AnsiString &text) {

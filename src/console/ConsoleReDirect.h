@@ -83,6 +83,12 @@ public:
     // result's texts, which stay empty; what goes beyond the run's limit is counted there as ever.
     TLiveOutput OnOutput;
 
+    // When set, the program the command line starts, by its full path, whatever the line's first
+    // word finds (Windows: the application name of CreateProcessA, so that the system's cmd.exe
+    // runs and never one in the current folder; the line itself is handed over unchanged). The
+    // POSIX runner starts the shell by its absolute path already and does not use it.
+    AnsiString Program;
+
     // Backend: what the run's wait watches for Stop (POSIX: a descriptor that can be read once
     // Stop was called; Windows: an event that Stop signals).
     std::intptr_t StopHandle() const { return FStopHandle; }

@@ -231,8 +231,15 @@ bool TComboBox::DoKeyPress(const AnsiString &ch) {
         return true;
     if (!FAutoComplete)
         return false;
+    // A text the code page cannot hold exactly is completed by nothing: its bytes would match
+    // entries it does not start with ("☃" read as "?"), and the completed text would put them
+    // back in place of the character.
+    char32_t unheld = 0;
+    const AnsiString text = CheckedText(unheld);
+    if (unheld)
+        return false;
     const TCompletion c =
-        AutoCompleteChar(FItems->List(), FCompletion, Text(), SelStart(), SelLength(), ch);
+        AutoCompleteChar(FItems->List(), FCompletion, text, SelStart(), SelLength(), ch);
     if (c.Changed) {
         SetItemIndex(c.ItemIndex);
         SetText(c.Text);

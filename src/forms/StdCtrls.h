@@ -98,6 +98,11 @@ public:
 
     AnsiString Text() const;
     void SetText(const AnsiString &text);
+    // The text as Text() gives it, and in `unheld` the first character of it that the system's
+    // code page cannot hold exactly (0 when it holds every one). Text() puts the code page's
+    // default character in such a character's place (never a look-alike); what the text must not
+    // lose (a line to run) is read here, and the caller decides what to refuse.
+    AnsiString CheckedText(char32_t &unheld) const;
 
     // The list. Insert raises EStringListError when the list cannot take the entry. Changing
     // the list leaves the edited text alone. AddStrings puts many entries into the drop-down in

@@ -1,6 +1,8 @@
 // The data-object reader.
 #include "DataObjects.h"
 
+#include "rtl/SysUtils.h"
+
 #include <string>
 
 namespace {
@@ -67,11 +69,14 @@ void TDataObjectReader::ReadFileNames(TStrings &list) {
 
     const UINT count = DragQueryFileA(drop, 0xFFFFFFFFu, nullptr, 0);
     for (UINT i = 0; i < count; ++i) {
-        // Asked for its length first, so that a path of any length arrives whole.
-        const UINT length = DragQueryFileA(drop, i, nullptr, 0);
-        std::string name(length + 1, '\0');
-        const UINT copied = DragQueryFileA(drop, i, name.data(), length + 1);
-        name.resize(copied);
+        // Each name whole, in the system's code page. One the code page cannot hold exactly
+        // would put another file's name on the command line (its bytes name "cafe.txt" for
+        // "café.txt"): the drop is refused, as names that cmd.exe would change are.
+        char32_t unheld = 0;
+        std::string utf8;
+        const std::string name = DragQueryFileName(drop, i, unheld, utf8);
+        if (unheld)
+            throw ECodePageError::DroppedName(unheld, utf8);
         list.Add(name);
     }
 }

@@ -95,6 +95,35 @@ int OverwriteFrom(TOpenFile &file, const AnsiString &bytes) {
     return error != 0 ? error : closeError;
 }
 
+// The whole content of a file, opened by `open` (FileSys::OpenRead or the like).
+AnsiString ReadBytesOpenedBy(const AnsiString &fileName,
+                             int (*open)(const AnsiString &, FileSys::THandle &)) {
+    TOpenFile file;
+    if (const int error = open(fileName, file.Handle))
+        throw EFOpenError(fileName, Reason(error));
+    // Read straight into the result: room for the whole file at once (and one byte more, to
+    // see its end without growing), doubled only when the file grows meanwhile.
+    std::uint64_t length = 0;
+    if (const int error = FileSys::Size(file.Handle, length))
+        throw EFOpenError(fileName, Reason(error));
+    AnsiString content(static_cast<std::size_t>(length) + 65536, '\0');
+    std::size_t size = 0;
+    for (;;) {
+        if (size == content.size())
+            content.resize(content.size() * 2);
+        std::size_t got = 0;
+        // A folder opens but cannot be read: to the caller it is a file that does not open.
+        if (const int error = FileSys::Read(file.Handle, content.data() + size,
+                                            content.size() - size, got))
+            throw EFOpenError(fileName, Reason(error));
+        if (got == 0)
+            break;
+        size += got;
+    }
+    content.resize(size);
+    return content;
+}
+
 // The last way, for a file whose folder takes no new file: written where it stands. What a
 // killed process leaves cannot be helped here, but a failed write gives the file back its old
 // content, which fits the space the file already had.
@@ -102,7 +131,9 @@ void WriteInPlace(const AnsiString &target, TOpenFile &file, const AnsiString &b
     AnsiString old;
     bool haveOld = true;
     try {
-        old = ReadFileBytes(target);
+        // Read beside the handle this write holds (`file`), which any other reader's share
+        // mode would refuse.
+        old = ReadBytesOpenedBy(target, FileSys::OpenReadBesideOwnWriter);
     } catch (const EStreamError &) {
         haveOld = false;
     }
@@ -135,30 +166,7 @@ void SetFileWriteFuncForTesting(TFileWriteFunc write) {
 }
 
 AnsiString ReadFileBytes(const AnsiString &fileName) {
-    TOpenFile file;
-    if (const int error = FileSys::OpenRead(fileName, file.Handle))
-        throw EFOpenError(fileName, Reason(error));
-    // Read straight into the result: room for the whole file at once (and one byte more, to
-    // see its end without growing), doubled only when the file grows meanwhile.
-    std::uint64_t length = 0;
-    if (const int error = FileSys::Size(file.Handle, length))
-        throw EFOpenError(fileName, Reason(error));
-    AnsiString content(static_cast<std::size_t>(length) + 65536, '\0');
-    std::size_t size = 0;
-    for (;;) {
-        if (size == content.size())
-            content.resize(content.size() * 2);
-        std::size_t got = 0;
-        // A folder opens but cannot be read: to the caller it is a file that does not open.
-        if (const int error = FileSys::Read(file.Handle, content.data() + size,
-                                            content.size() - size, got))
-            throw EFOpenError(fileName, Reason(error));
-        if (got == 0)
-            break;
-        size += got;
-    }
-    content.resize(size);
-    return content;
+    return ReadBytesOpenedBy(fileName, FileSys::OpenRead);
 }
 
 void WriteFileBytes(const AnsiString &fileName, const AnsiString &bytes, TNewFileAccess access) {

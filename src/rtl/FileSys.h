@@ -42,6 +42,10 @@ int FollowLinks(const AnsiString &path, AnsiString &target);
 
 // Opens an existing file for reading from its start.
 int OpenRead(const AnsiString &path, THandle &handle);
+// The same for a file this program itself holds open for writing (OpenInPlace), so that the
+// text it is about to overwrite can be read back first: on Windows the share mode lets that
+// writer's handle be (OpenRead's refuses any writer); elsewhere the same as OpenRead.
+int OpenReadBesideOwnWriter(const AnsiString &path, THandle &handle);
 // The length of the open file in bytes, so that a reader can make room for it at once; 0 for
 // what has no length (a device, a pipe). Only a hint: the file may change while it is read.
 int Size(THandle handle, std::uint64_t &size);

@@ -28,6 +28,56 @@ EWriteError::EWriteError(unsigned errorCode)
 
 EStringListError::EStringListError() : Exception("行を挿入できません") {}
 
+AnsiString CharacterForMessage(char32_t c) {
+    AnsiString utf8;
+    if (c < 0x80) {
+        utf8 += static_cast<char>(c);
+    } else if (c < 0x800) {
+        utf8 += static_cast<char>(0xC0 | (c >> 6));
+        utf8 += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        if (c >= 0xD800 && c <= 0xDFFF)
+            return Format("(U+%04X)", static_cast<unsigned>(c));
+        utf8 += static_cast<char>(0xE0 | (c >> 12));
+        utf8 += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        utf8 += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        utf8 += static_cast<char>(0xF0 | (c >> 18));
+        utf8 += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        utf8 += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        utf8 += static_cast<char>(0x80 | (c & 0x3F));
+    }
+    // A control character would not show; its number does.
+    if (c < 0x20 || c == 0x7F)
+        return Format("(U+%04X)", static_cast<unsigned>(c));
+    return "「" + utf8 + "」" + Format("(U+%04X)", static_cast<unsigned>(c));
+}
+
+ECodePageError::ECodePageError(char32_t character, const AnsiString &refusal)
+    : Exception("システムのコードページで表せない文字" + CharacterForMessage(character) +
+                " を含む" + refusal),
+      Character(character) {}
+
+ECodePageError ECodePageError::Command(char32_t character) {
+    return ECodePageError(character, "コマンドは実行できません");
+}
+
+ECodePageError ECodePageError::CommandForDrop(char32_t character) {
+    return ECodePageError(character, "コマンドにはファイル名を追加できません");
+}
+
+ECodePageError ECodePageError::DroppedName(char32_t character, const AnsiString &utf8Name) {
+    return ECodePageError(character, "ファイル名はコマンドラインに追加できません: " + utf8Name);
+}
+
+ECodePageError ECodePageError::ChosenFileName(char32_t character, const AnsiString &utf8Name) {
+    return ECodePageError(character, "ファイル名には保存できません: " + utf8Name);
+}
+
+ECodePageError ECodePageError::Folder(char32_t character, const AnsiString &utf8Path) {
+    return ECodePageError(character, "フォルダーは使えません: " + utf8Path);
+}
+
 AnsiString FailureText(const std::exception &e) {
     AnsiString text = e.what();
     if (const auto *file = dynamic_cast<const EStreamError *>(&e); file && file->ErrorCode != 0)

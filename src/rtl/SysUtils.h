@@ -65,6 +65,30 @@ public:
     EStringListError();
 };
 
+// Text holding a character that the system's code page cannot hold exactly, refused where it
+// would become a command line, a history entry, a list file or a path: the bytes would name
+// another file ("café" read as "cafe") or a pattern ("☃" read as "?"). The message names the
+// character and what was refused: "システムのコードページで表せない文字「☃」(U+2603) を含む"
+// followed by one of the refusals below.
+class ECodePageError : public Exception {
+public:
+    ECodePageError(char32_t character, const AnsiString &refusal);
+    // A line typed or pasted into the command box, as it is to run.
+    static ECodePageError Command(char32_t character);
+    // The command box's text, when dropped names are to be added to it.
+    static ECodePageError CommandForDrop(char32_t character);
+    // A dropped file's name (UTF-8, as the system gave it).
+    static ECodePageError DroppedName(char32_t character, const AnsiString &utf8Name);
+    // A file name the user chose in a dialog (UTF-8).
+    static ECodePageError ChosenFileName(char32_t character, const AnsiString &utf8Name);
+    // A folder the program would keep its files in (UTF-8).
+    static ECodePageError Folder(char32_t character, const AnsiString &utf8Path);
+    char32_t Character;
+};
+// The character as a message shows it: "「☃」(U+2603)"; a lone half of a surrogate pair, which
+// has no UTF-8 form, as its number alone.
+AnsiString CharacterForMessage(char32_t character);
+
 // What a log says about a failure: its message, and for a file error the system's reason
 // behind it in parentheses ("ストリームへの書き込みエラー (No space left on device)").
 AnsiString FailureText(const std::exception &e);
@@ -91,7 +115,9 @@ AnsiString GetCurrentDir();
 // causes on Windows) and leaves the directory as it was.
 void ChDir(const AnsiString &path);
 
-// Full path of the running executable (links resolved on Linux).
+// Full path of the running executable (links resolved on Linux). On Windows it is read in UTF-16
+// and given in a form the code page holds exactly (its short 8.3 form where the long one is not);
+// a path with no such form raises ECodePageError.
 AnsiString ExeFileName();
 // Folder of the running executable, ending with the path delimiter.
 AnsiString ExeFolder();
@@ -123,6 +149,8 @@ bool DirectoryWritable(const AnsiString &folder);
 // path delimiter, whether or not it exists yet: on Linux $XDG_CONFIG_HOME (when it is an
 // absolute path), else ~/.config, with the name in lower case as programs name their folders
 // there; on Windows %APPDATA% with the name as it is. Empty when the system names no such place.
+// On Windows a folder that the code page cannot name exactly, not even by its short 8.3 form,
+// raises ECodePageError (as ExeFileName).
 AnsiString UserSettingsFolder(const AnsiString &programName);
 // Where a program keeps its settings file and the files that go with it, `fileNames` (the files
 // it writes; decisions 13 and 22): beside the executable, in `exeFolder`, when this process can

@@ -17,6 +17,8 @@
 #define NOMINMAX
 #endif
 #include <windows.h>
+
+#include "app/win32/InterpreterProgram.h"
 #else
 #include "console/posix/Interpreter.h"
 
@@ -180,9 +182,11 @@ std::vector<long> ProcessesNamedIn(const fs::path &pidFile) {
 
 TBrokenInterpreter::TBrokenInterpreter() : FStandIn(fs::current_path() / "cmd.exe") {
     std::ofstream(FStandIn, std::ios::binary) << "no program";
+    SetInterpreterProgramForTesting(FStandIn.string());
 }
 
 TBrokenInterpreter::~TBrokenInterpreter() {
+    SetInterpreterProgramForTesting("");
     std::error_code ignored;
     fs::remove(FStandIn, ignored);
 }

@@ -61,8 +61,8 @@ std::size_t LongestPayload();
 // ---- The interpreter and what it starts -----------------------------------------------------
 
 // While it lives, the interpreter cannot be started (Linux: the runner is pointed at a program
-// that does not exist; Windows: a "cmd.exe" that is no program stands in the current folder,
-// where the system looks first). Code() is the system's error code for the failure.
+// that does not exist; Windows: the window is pointed at a "cmd.exe" in the current folder that
+// is no program). Code() is the system's error code for the failure.
 class TBrokenInterpreter {
 public:
     TBrokenInterpreter();

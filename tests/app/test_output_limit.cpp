@@ -89,7 +89,8 @@ TEST_F(AppTest, TheLimitIsWrittenBackOnlyWhenTheFileNamedIt) {
         {"named with another value: kept", form + menu + "[option]\nOutputLimit=128\nAuto=0\n",
          form + menu + "[option]\nOutputLimit=128\nAuto=0\nWardWrap=0\n"},
         {"beyond the range: written as held", form + menu + "[option]\nOutputLimit=5000\n",
-         form + menu + "[option]\nOutputLimit=1024\nWardWrap=0\nAuto=0\n"},
+         form + menu + "[option]\nOutputLimit=" + std::to_string(MostOutputLimitMB()) +
+             "\nWardWrap=0\nAuto=0\n"},
     };
     for (const TCase &c : cases) {
         SCOPED_TRACE(c.Name);
@@ -99,6 +100,25 @@ TEST_F(AppTest, TheLimitIsWrittenBackOnlyWhenTheFileNamedIt) {
         ASSERT_TRUE(CloseWindow());
         EXPECT_EQ(ReadFile(settingsFile), c.After);
         DestroyWindow();
+    }
+}
+
+// The limit a setting is held to: its range ends where the program's address space ends, lower
+// for a 32-bit program, which the i686 build is (it cannot run here, so both are asked here).
+TEST(OutputLimit, HeldToWhatTheAddressSpaceKeeps) {
+    struct TCase {
+        int Configured;
+        std::size_t PointerBytes;
+        int Held;
+    };
+    const TCase cases[] = {
+        {64, 8, 64},   {64, 4, 64},    {0, 8, 1},     {-5, 4, 1},      {256, 4, 256},
+        {257, 4, 256}, {1024, 4, 256}, {300, 8, 300}, {1024, 8, 1024}, {5000, 8, 1024},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(std::to_string(c.Configured) + " MB, " + std::to_string(c.PointerBytes * 8) +
+                     "-bit");
+        EXPECT_EQ(HeldOutputLimitMB(c.Configured, c.PointerBytes), c.Held);
     }
 }
 

@@ -48,6 +48,38 @@ TEST(Exceptions, FileErrorsNameThePath) {
     EXPECT_EQ(EOSError(2, "No such file").Message(), "システムエラー。コード：2.\r\nNo such file");
 }
 
+// A character the code page cannot hold is named by itself and by its number, whatever refused it;
+// one without a shape of its own (a control character, a lone half of a surrogate pair) by its
+// number alone.
+TEST(Exceptions, CodePageErrorsNameTheCharacterAndWhatWasRefused) {
+    struct Case {
+        ECodePageError error;
+        char32_t character;
+        const char *message;
+    };
+    const Case cases[] = {
+        {ECodePageError::Command(U'☃'), U'☃',
+         "システムのコードページで表せない文字「☃」(U+2603) を含むコマンドは実行できません"},
+        {ECodePageError::Command(U'😀'), U'😀',
+         "システムのコードページで表せない文字「😀」(U+1F600) を含むコマンドは実行できません"},
+        {ECodePageError::CommandForDrop(U'é'), U'é',
+         "システムのコードページで表せない文字「é」(U+00E9) を含むコマンドにはファイル名を追加で"
+         "きません"},
+        {ECodePageError::DroppedName(U'é', "C:\\w\\café.txt"), U'é',
+         "システムのコードページで表せない文字「é」(U+00E9) を含むファイル名はコマンドラインに"
+         "追加できません: C:\\w\\café.txt"},
+        {ECodePageError::ChosenFileName(0xDC00, "a.txt"), 0xDC00,
+         "システムのコードページで表せない文字(U+DC00) を含むファイル名には保存できません: a.txt"},
+        {ECodePageError::Folder(U'\x1f', "C:\\Users\\x"), 0x1F,
+         "システムのコードページで表せない文字(U+001F) を含むフォルダーは使えません: C:\\Users\\x"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.message);
+        EXPECT_EQ(c.error.Message(), c.message);
+        EXPECT_EQ(c.error.Character, c.character);
+    }
+}
+
 // The command line as Windows programs split it: blanks and control characters separate, a quoted
 // stretch holds blanks, the quotation marks themselves are dropped, and "" is an empty argument.
 TEST(CommandLine, SplitAsTheSystemsProgramsDo) {

@@ -28,6 +28,35 @@ TEST(Interpreter, TheNtFamilyRunsCmdExe) {
     EXPECT_EQ(InterpreterPrefix(), "cmd.exe /c ");
     // The directory argument of "cd " is taken lowered, as the names do not tell case apart.
     EXPECT_FALSE(CaseSensitiveFileNames());
+    // Started by its full path in the system folder (a 64-bit program has no other to choose).
+    char system[MAX_PATH];
+    const UINT n = ::GetSystemDirectoryA(system, MAX_PATH);
+    ASSERT_GT(n, 0u);
+    EXPECT_EQ(LowerAscii(InterpreterProgram()), LowerAscii(AnsiString(system, n) + "\\cmd.exe"));
+    EXPECT_TRUE(FileExists(InterpreterProgram()));
+}
+
+// A folder whose stored name the code page cannot hold: the current directory and the long
+// names are given by its short 8.3 name, which names the same folder, never by a look-alike.
+TEST(LongPath, ANameTheCodePageCannotHoldKeepsItsShortForm) {
+    CwdGuard guard;
+    TempDir dir;
+    const AnsiString root = ToLongPath(dir.Path());
+    std::wstring wideRoot(MAX_PATH, L'\0');
+    wideRoot.resize(::MultiByteToWideChar(CP_ACP, 0, root.c_str(), -1, wideRoot.data(), MAX_PATH) -
+                    1);
+    const std::wstring cafe = wideRoot + L"\\Café Folder";
+    ASSERT_TRUE(::CreateDirectoryW(cafe.c_str(), nullptr));
+    ASSERT_TRUE(::CreateDirectoryW((wideRoot + L"\\Cafe Folder").c_str(), nullptr));
+    WriteFileBytes(root + "\\Cafe Folder\\other.txt", "other");
+    ASSERT_TRUE(::SetCurrentDirectoryW(cafe.c_str()));
+    WriteFileBytes("x.txt", "x");
+    const AnsiString current = GetCurrentDir();
+    EXPECT_NE(current, root + "\\Cafe Folder");
+    EXPECT_EQ(ReadFileBytes(current + "\\x.txt"), "x");
+    // The folders on the way have long names the code page holds, which come back.
+    EXPECT_EQ(ToLongPath(current + "\\X.TXT"), root + "\\" + ExtractFileName(current) + "\\x.txt");
+    EXPECT_EQ(ToLongPath(root + "\\cafe folder\\OTHER.txt"), root + "\\Cafe Folder\\other.txt");
 }
 
 TEST(LongPath, ShortAndLowerCaseNamesBecomeTheNamesOnDisk) {

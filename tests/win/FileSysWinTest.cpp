@@ -1,6 +1,7 @@
 // Whole files replaced safely on Windows, under wine against real files: the new text goes to a
 // file beside the old one and is renamed over it with MoveFileExA; a failure leaves the old file
 // byte for byte and nothing beside it.
+#include "common/FailingWrites.h"
 #include "common/TestFiles.h"
 #include "rtl/FileStreams.h"
 #include "rtl/FileSys.h"
@@ -37,6 +38,77 @@ std::set<AnsiString> Names(const AnsiString &folder) {
 DWORD Attributes(const AnsiString &path) {
     return ::GetFileAttributesA(path.c_str());
 }
+
+// Starts a Linux program (wine starts one named by its Unix path). Its end is not seen from
+// here (wine hands the process over to Linux at once), so the caller waits for its effect.
+void StartUnixProgram(const AnsiString &line) {
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION started{};
+    AnsiString copy = line;
+    if (::CreateProcessA(nullptr, copy.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                         &startup, &started)) {
+        ::CloseHandle(started.hProcess);
+        ::CloseHandle(started.hThread);
+    }
+}
+
+// Waits up to five seconds for `condition`; its last answer.
+template <typename TCondition> bool WaitFor(TCondition condition) {
+    const ULONGLONG end = ::GetTickCount64() + 5000;
+    while (!condition()) {
+        if (::GetTickCount64() > end)
+            return false;
+        ::Sleep(10);
+    }
+    return true;
+}
+
+// A folder that takes no new file while the files in it stay writable, as a medium or a share
+// may be: Linux's immutable mark, since root (as the tests run in CI) writes in any folder
+// whatever its permissions; else the folder's write permission. Set through the Linux programs,
+// on the folder's Unix path (wine's own function gives it); taken off when the object goes.
+class TFolderTakingNoNewFile {
+public:
+    explicit TFolderTakingNoNewFile(const AnsiString &folder) : FFolder(folder + "\\") {
+        using TUnixName = char *(CDECL *)(const wchar_t *);
+        const auto unixName = reinterpret_cast<TUnixName>(reinterpret_cast<void (*)()>(
+            ::GetProcAddress(::GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
+        if (!unixName)
+            return;
+        std::wstring wide(folder.size() + 1, L'\0');
+        wide.resize(::MultiByteToWideChar(CP_ACP, 0, folder.c_str(), -1, wide.data(),
+                                          static_cast<int>(wide.size())) -
+                    1);
+        char *name = unixName(wide.c_str());
+        if (!name)
+            return;
+        const AnsiString unixPath = name;
+        ::HeapFree(::GetProcessHeap(), 0, name);
+        FOn = "Z:\\usr\\bin\\chattr +i " + unixPath;
+        FOff = "Z:\\usr\\bin\\chattr -i " + unixPath;
+        StartUnixProgram(FOn);
+        if (WaitFor([&] { return !DirectoryWritable(FFolder); }))
+            return;
+        // Not root: the permission does it.
+        StartUnixProgram(FOff);
+        FOn = "Z:\\bin\\chmod a-w " + unixPath;
+        FOff = "Z:\\bin\\chmod u+w " + unixPath;
+        StartUnixProgram(FOn);
+        WaitFor([&] { return !DirectoryWritable(FFolder); });
+    }
+    ~TFolderTakingNoNewFile() {
+        StartUnixProgram(FOff);
+        WaitFor([&] { return DirectoryWritable(FFolder); });
+    }
+    TFolderTakingNoNewFile(const TFolderTakingNoNewFile &) = delete;
+    TFolderTakingNoNewFile &operator=(const TFolderTakingNoNewFile &) = delete;
+
+    bool Set() const { return !DirectoryWritable(FFolder); }
+
+private:
+    AnsiString FFolder, FOn, FOff;
+};
 
 TEST(SafeWrite, ReplacesWholeAndLeavesNothingBeside) {
     TempDir dir;
@@ -126,6 +198,55 @@ TEST(SafeWrite, FilesThatMayNotBeWrittenAreRefused) {
     EXPECT_EQ(ReadFileBytes(held), "kept");
     EXPECT_TRUE(DirectoryExists(dir / "folder.ini"));
     EXPECT_EQ(Names(dir.Path()), (std::set<AnsiString>{"folder.ini", "held.ini"}));
+}
+
+// Where the folder takes no new file, the file is written where it stands; a write that fails
+// gives it back its old text whole, which is read beside the write's own handle before the
+// first byte changes (a reader refusing every writer would find nothing to give back).
+TEST(SafeWrite, AFailedWriteInPlaceGivesTheOldTextBack) {
+    TempDir dir;
+    const AnsiString path = dir / "cmdList.ini";
+    const AnsiString old = AnsiString(20000, 'o') + "\r\n";
+    WriteFileBytes(path, old);
+    TFolderTakingNoNewFile noNewFile(dir.Path());
+    ASSERT_TRUE(noNewFile.Set());
+
+    {
+        // The disk is full after 5000 bytes of the new text; the old text fits the space the
+        // file had, which the failed write gave back.
+        TFailingWrites full(5000, ERROR_DISK_FULL, true);
+        try {
+            WriteFileBytes(path, AnsiString(50000, 'n'));
+            ADD_FAILURE() << "no error";
+        } catch (const EWriteError &e) {
+            EXPECT_EQ(e.ErrorCode, static_cast<unsigned>(ERROR_DISK_FULL));
+        }
+    }
+    EXPECT_TRUE(ReadFileBytes(path) == old) << ReadFileBytes(path).substr(0, 40);
+
+    // Without a failure the new text is there, and nothing beside it.
+    WriteFileBytes(path, "new\r\n");
+    EXPECT_EQ(ReadFileBytes(path), "new\r\n");
+    EXPECT_EQ(Names(dir.Path()), std::set<AnsiString>{"cmdList.ini"});
+}
+
+// The share modes behind it: the in-place handle lets the program's own read-back open the
+// file, while a plain reader still refuses a file someone writes.
+TEST(SafeWrite, TheInPlaceHandleCanBeReadBesideButNotByAPlainReader) {
+    TempDir dir;
+    const AnsiString path = dir / "quellun.ini";
+    WriteFileBytes(path, "old text");
+    FileSys::THandle writer = FileSys::NoHandle;
+    ASSERT_EQ(FileSys::OpenInPlace(path, writer), 0);
+    FileSys::THandle reader = FileSys::NoHandle;
+    EXPECT_EQ(FileSys::OpenRead(path, reader), ERROR_SHARING_VIOLATION);
+    ASSERT_EQ(FileSys::OpenReadBesideOwnWriter(path, reader), 0);
+    char buffer[16] = {};
+    std::size_t got = 0;
+    EXPECT_EQ(FileSys::Read(reader, buffer, sizeof buffer, got), 0);
+    EXPECT_EQ(AnsiString(buffer, got), "old text");
+    FileSys::Close(reader);
+    FileSys::Close(writer);
 }
 
 // The marks a user gave the file stay on the file that replaces it.

@@ -59,6 +59,9 @@ TEST_F(ProgramFile, IsAWindowProgramOfTheBuildsMachine) {
 #endif
     // A window program: no console window opens when it starts.
     EXPECT_EQ(nt->OptionalHeader.Subsystem, IMAGE_SUBSYSTEM_WINDOWS_GUI);
+    // All of the address space the system gives: a 32-bit program has 2 GB without the mark and
+    // 4 GB with it on 64-bit Windows, for a run's output (the limit counts on it).
+    EXPECT_TRUE(nt->FileHeader.Characteristics & IMAGE_FILE_LARGE_ADDRESS_AWARE);
 }
 
 TEST_F(ProgramFile, ImportsOnlyLibrariesEveryWindowsHas) {

@@ -6,6 +6,7 @@
 #include "rtl/Classes.h"
 #include "rtl/FileStreams.h"
 #include "rtl/SysUtils.h"
+#include "rtl/win32/CodePageText.h"
 #include "rtl/win32/UniqueHandle.h"
 
 #include <gtest/gtest.h>
@@ -280,6 +281,88 @@ TEST(SettingsFolder, FoldersWithBackslashTrailBytesAndTheUsersFolder) {
     // The folder is made when it is chosen, beside nothing else.
     EXPECT_EQ(ChooseSettingsFolder(deep, {"quellun.ini", "cmdList.ini"}, appData + "\\Quellun\\"), deep);
     EXPECT_FALSE(DirectoryExists(appData + "\\Quellun"));
+}
+
+// What leaves a wide source as bytes of a code page: exact, or refused with the first character
+// lost named. The look-alikes of the system's "best fit" (é as e, ¥ as the "\" of code page 932,
+// ĉ as c in 1252) count as lost, and UTF-8 loses only a lone half of a surrogate pair.
+TEST(CodePageText, AConversionIsExactOrNamesTheFirstCharacterLost) {
+    struct Case {
+        UINT codePage;
+        std::wstring wide;
+        char32_t unheld;
+        AnsiString text; // the bytes when exact; else the look-alike they must not be
+    };
+    const Case cases[] = {
+        {932, L"", 0, ""},
+        {932, L"del cafe.txt", 0, "del cafe.txt"},
+        {932, L"表ソ.txt", 0, Hyo + So + ".txt"},
+        {932, L"del café.txt", U'é', "del cafe.txt"},
+        {932, L"dir /b ☃.txt", U'☃', ""},
+        {932, L"echo ok 😀 ☃", U'😀', ""},
+        {932, L"C:\\¥", U'¥', "C:\\\\"},
+        {932,
+         L"a\xD800"
+         L"b",
+         0xD800, ""},
+        {CP_ACP, L"élan", U'é', "elan"},
+        {CP_UTF8, L"café ☃ 😀", 0, "caf\xC3\xA9 \xE2\x98\x83 \xF0\x9F\x98\x80"},
+        {CP_UTF8, L"x\xDC00", 0xDC00, ""},
+        {1252, L"café", 0, "caf\xE9"},
+        {1252, L"ĉu", U'ĉ', "cu"},
+        {1252, L"☃", U'☃', ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << c.codePage << " U+" << std::hex << static_cast<unsigned>(c.unheld));
+        const TAnsiText converted = AnsiFromWideChecked(c.wide, c.codePage);
+        EXPECT_EQ(converted.Unheld, c.unheld);
+        EXPECT_EQ(converted.Exact(), c.unheld == 0);
+        if (c.unheld == 0) {
+            EXPECT_EQ(converted.Text, c.text);
+            EXPECT_EQ(WideFromCodePage(converted.Text, c.codePage), c.wide);
+        } else {
+            // The stand-in is the code page's default character, never the look-alike.
+            EXPECT_NE(converted.Text, c.text);
+            EXPECT_NE(WideFromCodePage(converted.Text, c.codePage), c.wide);
+        }
+    }
+}
+
+// %APPDATA% naming a folder the code page cannot hold: its short 8.3 form is used where the
+// volume gives one, and it names the same folder; one with no form at all is refused, never
+// turned into a look-alike folder.
+TEST(SettingsFolder, AUsersFolderTheCodePageCannotHoldIsUsedByItsShortNameOrRefused) {
+    TempDir dir;
+    const std::wstring base = WideFromCodePage(dir.Path());
+    const std::wstring folder = base + L"\\José";
+    ASSERT_TRUE(::CreateDirectoryW(folder.c_str(), nullptr));
+    ASSERT_TRUE(::CreateDirectoryW((base + L"\\Jose").c_str(), nullptr));
+    {
+        UniqueHandle marker(::CreateFileW((folder + L"\\marker").c_str(), GENERIC_WRITE, 0, nullptr,
+                                          CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+        ASSERT_TRUE(marker.Valid());
+    }
+    char saved[MAX_PATH] = {};
+    ASSERT_GT(::GetEnvironmentVariableA("APPDATA", saved, sizeof saved), 0u);
+
+    ::SetEnvironmentVariableW(L"APPDATA", folder.c_str());
+    const AnsiString chosen = UserSettingsFolder("Quellun");
+    EXPECT_TRUE(AnsiFromWideChecked(WideFromCodePage(chosen)).Exact());
+    ASSERT_GT(chosen.size(), 9u);
+    const AnsiString parent = chosen.substr(0, chosen.size() - 8); // without "Quellun\"
+    EXPECT_TRUE(FileExists(parent + "marker")) << chosen;
+    EXPECT_FALSE(FileExists(dir.Path() + "\\Jose\\marker"));
+
+    ::SetEnvironmentVariableW(L"APPDATA", (base + L"\\nowhere ☃").c_str());
+    try {
+        UserSettingsFolder("Quellun");
+        ADD_FAILURE() << "a folder with no exact name was taken";
+    } catch (const ECodePageError &e) {
+        EXPECT_EQ(e.Character, U'☃');
+        EXPECT_NE(e.Message().find("nowhere ☃"), AnsiString::npos) << e.Message();
+    }
+    ::SetEnvironmentVariableA("APPDATA", saved);
 }
 
 } // namespace

@@ -19,6 +19,10 @@ AnsiString InterpreterPrefix() {
     return {};
 }
 
+AnsiString InterpreterProgram() {
+    return {};
+}
+
 bool CaseSensitiveFileNames() {
     return true;
 }

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <exception>
 #include <memory>
 #include <mutex>
 #include <utility>
@@ -147,9 +148,30 @@ public:
         FThread.Reset();
     }
 
+    // Raises what ended the reader's thread early, on the run's thread: nothing may leave a
+    // thread's function (that ends the program), so the thread keeps it for the run. A 32-bit
+    // program can run out of address space while keeping a large output.
+    void RaiseFailure() {
+        std::exception_ptr failure;
+        {
+            const std::lock_guard<std::mutex> lock(FLock);
+            failure = FFailure;
+        }
+        if (failure)
+            std::rethrow_exception(failure);
+    }
+
 private:
     static DWORD WINAPI ThreadMain(void *self) {
-        static_cast<TPipeReader *>(self)->Run();
+        auto *reader = static_cast<TPipeReader *>(self);
+        try {
+            reader->Run();
+        } catch (...) {
+            const std::lock_guard<std::mutex> lock(reader->FLock);
+            reader->FFailure = std::current_exception();
+        }
+        // The run wakes for the failure at its next look; the pipe stays open, so the child is
+        // ended with the run instead of writing into a pipe nobody reads.
         return 0;
     }
 
@@ -177,6 +199,7 @@ private:
     TRunStream FStream;
     UniqueHandle FThread;
     std::atomic<bool> FStop{false};
+    std::exception_ptr FFailure; // under FLock
 };
 
 // The child and everything it starts, in a job object. A run that ends because the child has
@@ -271,10 +294,13 @@ void RunChild(const AnsiString &commandLine, TStreamTarget output, TStreamTarget
     startup.hStdOutput = outputPipe.Write.Get();
     startup.hStdError = errorPipe.Write.Get();
 
-    // The child starts suspended, so that it is in the job before it can start anything.
+    // The child starts suspended, so that it is in the job before it can start anything. A
+    // program named by the caller is started by its full path: without it the system looks for
+    // the line's first word in the current folder and the program's own before the system folder.
     AnsiString line = commandLine;
+    const char *program = control && !control->Program.empty() ? control->Program.c_str() : nullptr;
     PROCESS_INFORMATION started{};
-    if (!::CreateProcessA(nullptr, line.data(), nullptr, nullptr, TRUE,
+    if (!::CreateProcessA(program, line.data(), nullptr, nullptr, TRUE,
                           NORMAL_PRIORITY_CLASS | CREATE_SUSPENDED, nullptr, nullptr, &startup,
                           &started))
         RaiseLastOSError();
@@ -361,6 +387,9 @@ void RunChild(const AnsiString &commandLine, TStreamTarget output, TStreamTarget
             else
                 errorReader.TakeInto(error.Text);
         }
+        // A reader that failed ends the run (and, through the job, the child) with its error.
+        outputReader.RaiseFailure();
+        errorReader.RaiseFailure();
         if (ended)
             break;
         // The program is ending, or the caller stopped the run: a child that would go on is

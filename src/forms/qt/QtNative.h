@@ -60,6 +60,8 @@ namespace qtb {
 // encodes, each other byte 0x80 to 0xFF as the code unit U+DC80 to U+DCFF (QtText.cpp).
 QString ToQ(std::string_view s);
 AnsiString FromQ(QStringView s);
+// The first character FromQ cannot give as it is (a lone half of a surrogate pair); 0 for none.
+char32_t FirstUnheld(QStringView s);
 
 // UTF-8 length of a piece of a QString, as FromQ gives it, without converting it.
 int Utf8Length(QStringView s);

@@ -304,6 +304,12 @@ AnsiString TComboBox::Text() const {
     return FromQ(ComboOf(this)->lineEdit()->text());
 }
 
+AnsiString TComboBox::CheckedText(char32_t &unheld) const {
+    const QString text = ComboOf(this)->lineEdit()->text();
+    unheld = FirstUnheld(text);
+    return FromQ(text);
+}
+
 void TComboBox::SetText(const AnsiString &text) {
     ComboOf(this)->lineEdit()->setText(ToQ(text));
 }

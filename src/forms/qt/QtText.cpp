@@ -209,6 +209,23 @@ AnsiString FromQ(QStringView s) {
     return out;
 }
 
+char32_t FirstUnheld(QStringView s) {
+    // UTF-8 holds every character; only a lone half of a surrogate pair that is no escaped byte
+    // (FromQ writes U+FFFD for it) has no form.
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        const char16_t c = s[i].unicode();
+        if (!IsSurrogate(c) || IsEscape(c))
+            continue;
+        if (QChar::isHighSurrogate(c) && i + 1 < s.size() &&
+            QChar::isLowSurrogate(s[i + 1].unicode())) {
+            ++i;
+            continue;
+        }
+        return c;
+    }
+    return 0;
+}
+
 int Utf8Length(QStringView s) {
     int total = 0;
     for (qsizetype i = 0; i < s.size();) {

@@ -5,6 +5,8 @@
 
 #include "forms/Dialogs.h"
 #include "forms/Forms.h"
+#include "rtl/SysUtils.h"
+#include "rtl/win32/CodePageText.h"
 
 #include <commdlg.h>
 
@@ -49,7 +51,14 @@ bool TSaveDialog::Execute() {
     ofn.Flags = OFN_EXPLORER | OFN_ENABLESIZING | OFN_HIDEREADONLY;
     if (!::GetSaveFileNameW(&ofn))
         return false;
-    FFileName = AnsiFromWide(file.c_str());
+    // A name the code page cannot hold exactly would be written as another file ("café.txt" as
+    // "cafe.txt"): it is refused, and the name chosen before stays.
+    const std::wstring chosen = file.c_str();
+    char32_t unheld = 0;
+    AnsiString name = AnsiFromWide(chosen, unheld);
+    if (unheld)
+        throw ECodePageError::ChosenFileName(unheld, AnsiFromWideChecked(chosen, CP_UTF8).Text);
+    FFileName = std::move(name);
     FFilterIndex = static_cast<int>(ofn.nFilterIndex);
     return true;
 }

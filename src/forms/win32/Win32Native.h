@@ -48,8 +48,11 @@ namespace w32 {
 std::wstring WideFromUtf8(std::string_view s);
 // UTF-16 of text in the system's ANSI code page (the user's text, paths).
 std::wstring WideFromAnsi(std::string_view s);
-// Back to the ANSI code page; `exact` (when given) tells whether every character had a byte form.
+// Back to the ANSI code page (AnsiFromWideChecked: no look-alikes); `exact` (when given) tells
+// whether every character had an exact byte form, `unheld` names the first that had none (0 when
+// every one had).
 AnsiString AnsiFromWide(std::wstring_view s, bool *exact = nullptr);
+AnsiString AnsiFromWide(std::wstring_view s, char32_t &unheld);
 // Number of ANSI bytes of a piece of UTF-16 text.
 int AnsiLength(std::wstring_view s);
 // The UTF-16 position whose ANSI byte offset is `bytes`, rounded down to a character's start.

@@ -309,6 +309,10 @@ AnsiString TComboBox::Text() const {
     return AnsiFromWide(WindowText(EditOf(this)));
 }
 
+AnsiString TComboBox::CheckedText(char32_t &unheld) const {
+    return AnsiFromWide(WindowText(EditOf(this)), unheld);
+}
+
 void TComboBox::SetText(const AnsiString &text) {
     ::SetWindowTextW(EditOf(this), WideFromAnsi(text).c_str());
 }

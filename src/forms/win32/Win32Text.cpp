@@ -2,20 +2,17 @@
 // positions of the code page to UTF-16 positions.
 #include "Win32Native.h"
 
+#include "rtl/win32/CodePageText.h"
+
 #include <algorithm>
+#include <utility>
 
 namespace w32 {
 
 namespace {
 
 std::wstring WideFrom(UINT codePage, std::string_view s) {
-    if (s.empty())
-        return {};
-    const int n =
-        ::MultiByteToWideChar(codePage, 0, s.data(), static_cast<int>(s.size()), nullptr, 0);
-    std::wstring w(static_cast<std::size_t>(n), L'\0');
-    ::MultiByteToWideChar(codePage, 0, s.data(), static_cast<int>(s.size()), w.data(), n);
-    return w;
+    return WideFromCodePage(s, codePage);
 }
 
 } // namespace
@@ -47,26 +44,28 @@ std::wstring WideFromAnsi(std::string_view s) {
 }
 
 AnsiString AnsiFromWide(std::wstring_view s, bool *exact) {
+    TAnsiText converted = AnsiFromWideChecked(s);
     if (exact)
-        *exact = true;
-    if (s.empty())
-        return {};
-    BOOL usedDefault = FALSE;
-    const int length = static_cast<int>(s.size());
-    const int n = ::WideCharToMultiByte(CP_ACP, 0, s.data(), length, nullptr, 0, nullptr,
-                                        exact ? &usedDefault : nullptr);
-    AnsiString a(static_cast<std::size_t>(n), '\0');
-    ::WideCharToMultiByte(CP_ACP, 0, s.data(), length, a.data(), n, nullptr, nullptr);
-    if (exact)
-        *exact = !usedDefault;
-    return a;
+        *exact = converted.Exact();
+    return std::move(converted.Text);
+}
+
+AnsiString AnsiFromWide(std::wstring_view s, char32_t &unheld) {
+    TAnsiText converted = AnsiFromWideChecked(s);
+    unheld = converted.Unheld;
+    return std::move(converted.Text);
 }
 
 int AnsiLength(std::wstring_view s) {
     if (s.empty())
         return 0;
-    return ::WideCharToMultiByte(CP_ACP, 0, s.data(), static_cast<int>(s.size()), nullptr, 0,
-                                 nullptr, nullptr);
+    // Counted as AnsiFromWide converts, without look-alikes, so that positions agree with it (a
+    // system whose ANSI code page is UTF-8 refuses the flag, and has no look-alikes).
+    const int length = static_cast<int>(s.size());
+    const int n = ::WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, s.data(), length, nullptr, 0,
+                                        nullptr, nullptr);
+    return n > 0 ? n
+                 : ::WideCharToMultiByte(CP_ACP, 0, s.data(), length, nullptr, 0, nullptr, nullptr);
 }
 
 int WidePosFromBytes(std::wstring_view s, int bytes) {

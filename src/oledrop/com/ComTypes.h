@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <exception>
+#include <string>
 #include <utility>
 
 #ifdef _WIN32
@@ -284,3 +285,10 @@ extern void (*ComExceptionHandler)(const std::exception &);
 
 // Hands the exception in flight (inside a catch block) to ComExceptionHandler. Never throws.
 void ReportComException() noexcept;
+
+// The name of file `iFile` of a CF_HDROP block, whole, in the system's code page. `unheld` gets
+// the first character of it that the code page cannot hold exactly (0 when it holds them all; the
+// name then has the default character in that place), `utf8` the name in UTF-8, for a message.
+// Windows reads the name in UTF-16 (DragQueryFileW) and converts it exactly; the stand-in's
+// names are already bytes of the code page (UTF-8), and pass as they are.
+std::string DragQueryFileName(HDROP hDrop, UINT iFile, char32_t &unheld, std::string &utf8);

@@ -82,6 +82,10 @@ int OpenRead(const AnsiString &path, THandle &handle) {
     return 0;
 }
 
+int OpenReadBesideOwnWriter(const AnsiString &path, THandle &handle) {
+    return OpenRead(path, handle);
+}
+
 int Size(THandle handle, std::uint64_t &size) {
     struct stat st {};
     if (::fstat(Fd(handle), &st) != 0)

@@ -99,6 +99,13 @@ int OpenRead(const AnsiString &path, THandle &handle) {
     return Open(path, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING, handle);
 }
 
+int OpenReadBesideOwnWriter(const AnsiString &path, THandle &handle) {
+    // Every handle of a file must share what the others do: the in-place writer's handle writes,
+    // so this one shares writing. Another program's writer passes too, which is why only the
+    // in-place write reads this way, with its own handle already holding the file.
+    return Open(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING, handle);
+}
+
 int Size(THandle handle, std::uint64_t &size) {
     size = 0;
     if (::GetFileType(Handle(handle)) != FILE_TYPE_DISK)

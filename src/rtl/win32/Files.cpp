@@ -1,6 +1,7 @@
 // Directories, the executable's own path, path expansion and file checks through the ANSI
 // functions of kernel32, so that names move as bytes of the system's code page.
 #include "rtl/SysUtils.h"
+#include "rtl/win32/CodePageText.h"
 
 #include <windows.h>
 
@@ -30,6 +31,39 @@ template <typename TGet> bool GrowingCall(TGet get, AnsiString &result) {
     }
 }
 
+} // namespace
+
+// The short form helps because volumes that make them give every file and folder one in ASCII.
+// Bytes that name another folder ("José" read as "Jose") must never become a path the program
+// uses.
+AnsiString ExactPathFromWide(const std::wstring &wide) {
+    TAnsiText path = AnsiFromWideChecked(wide);
+    if (path.Exact())
+        return std::move(path.Text);
+    std::wstring shortPath(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD n = ::GetShortPathNameW(wide.c_str(), shortPath.data(),
+                                            static_cast<DWORD>(shortPath.size()));
+        if (n == 0) {
+            shortPath.clear();
+            break;
+        }
+        if (n < shortPath.size()) {
+            shortPath.resize(n);
+            break;
+        }
+        shortPath.resize(n);
+    }
+    if (!shortPath.empty()) {
+        TAnsiText shortened = AnsiFromWideChecked(shortPath);
+        if (shortened.Exact())
+            return std::move(shortened.Text);
+    }
+    throw ECodePageError::Folder(path.Unheld, AnsiFromWideChecked(wide, CP_UTF8).Text);
+}
+
+namespace {
+
 DWORD Attributes(const AnsiString &path) {
     return ::GetFileAttributesA(path.c_str());
 }
@@ -47,10 +81,21 @@ AnsiString SysErrorMessage(unsigned code) {
 }
 
 AnsiString GetCurrentDir() {
-    AnsiString dir;
-    if (!GrowingCall([](char *b, DWORD n) { return ::GetCurrentDirectoryA(n, b); }, dir))
-        RaiseLastOSError();
-    return dir;
+    // Read in UTF-16 and given in a form the code page holds exactly (ExactPathFromWide): the
+    // ANSI call gives a folder the program was started in with look-alikes or "?" in its name,
+    // which the prompt would show and a change back to it would miss. A folder with no exact
+    // form raises ECodePageError.
+    std::wstring dir(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD n = ::GetCurrentDirectoryW(static_cast<DWORD>(dir.size()), dir.data());
+        if (n == 0)
+            RaiseLastOSError();
+        if (n < dir.size()) {
+            dir.resize(n);
+            return ExactPathFromWide(dir);
+        }
+        dir.resize(n);
+    }
 }
 
 void ChDir(const AnsiString &path) {
@@ -60,15 +105,19 @@ void ChDir(const AnsiString &path) {
 }
 
 AnsiString ExeFileName() {
-    // GetModuleFileNameA cuts the name to the buffer and gives its size back when it did.
-    std::vector<char> buffer(MAX_PATH);
+    // Read in UTF-16 and converted exactly (ExactPathFromWide): the ANSI call would hand over a
+    // folder whose name the code page cannot hold with look-alikes or "?" in it. GetModuleFileNameW
+    // cuts the name to the buffer and gives its size back when it did.
+    std::wstring buffer(MAX_PATH, L'\0');
     for (;;) {
         const DWORD n =
-            ::GetModuleFileNameA(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
+            ::GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
         if (n == 0)
             RaiseLastOSError();
-        if (n < buffer.size())
-            return AnsiString(buffer.data(), n);
+        if (n < buffer.size()) {
+            buffer.resize(n);
+            return ExactPathFromWide(buffer);
+        }
         buffer.resize(buffer.size() * 2);
     }
 }
@@ -100,8 +149,10 @@ bool CreateDir(const AnsiString &path) {
 AnsiString UserSettingsFolder(const AnsiString &programName) {
     // The roaming application data of the user's profile, as the system sets %APPDATA% at
     // log-on. Systems without profiles (the 9x family) set none, and the settings stay beside
-    // the program there. The value is read in UTF-16 and converted: the ANSI call's length
-    // counts characters, not bytes, on some systems (wine), which cuts a double-byte name short.
+    // the program there. The value is read in UTF-16 and converted exactly (ExactPathFromWide): the
+    // ANSI call's length counts characters, not bytes, on some systems (wine), which cuts a
+    // double-byte name short, and it hands over a name the code page cannot hold with
+    // look-alikes in it.
     std::wstring wide(MAX_PATH, L'\0');
     for (;;) {
         const DWORD n =
@@ -114,12 +165,7 @@ AnsiString UserSettingsFolder(const AnsiString &programName) {
         }
         wide.resize(n);
     }
-    const int wideLength = static_cast<int>(wide.size());
-    const int length =
-        ::WideCharToMultiByte(CP_ACP, 0, wide.data(), wideLength, nullptr, 0, nullptr, nullptr);
-    AnsiString folder(static_cast<std::size_t>(length), '\0');
-    ::WideCharToMultiByte(CP_ACP, 0, wide.data(), wideLength, folder.data(), length, nullptr,
-                          nullptr);
+    AnsiString folder = ExactPathFromWide(wide);
     if (ExtractFilePath(folder).size() != folder.size())
         folder += '\\';
     return folder + programName + "\\";

@@ -2,6 +2,7 @@
 // folders and ":" after a drive letter, CR LF between lines; and the thread's processor time.
 #include "rtl/AnsiStrings.h"
 #include "rtl/SysUtils.h"
+#include "rtl/win32/CodePageText.h"
 
 #include <windows.h>
 
@@ -38,19 +39,13 @@ const AnsiString &LineBreak() {
 
 namespace {
 
-// `text` from one code page to another, through UTF-16.
+// `text` from one code page to another, through UTF-16. Every character of the code page has a
+// form in UTF-8; the other way, a character the code page lacks becomes its default character,
+// never a look-alike.
 AnsiString Recode(const AnsiString &text, UINT from, UINT to) {
     if (text.empty() || from == to)
         return text;
-    const int size = static_cast<int>(text.size());
-    const int wideLength = ::MultiByteToWideChar(from, 0, text.data(), size, nullptr, 0);
-    std::wstring wide(static_cast<std::size_t>(wideLength), L'\0');
-    ::MultiByteToWideChar(from, 0, text.data(), size, wide.data(), wideLength);
-    const int length =
-        ::WideCharToMultiByte(to, 0, wide.data(), wideLength, nullptr, 0, nullptr, nullptr);
-    AnsiString result(static_cast<std::size_t>(length), '\0');
-    ::WideCharToMultiByte(to, 0, wide.data(), wideLength, result.data(), length, nullptr, nullptr);
-    return result;
+    return AnsiFromWideChecked(WideFromCodePage(text, from), to).Text;
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 // Message boxes and the save dialog are found by timers that run inside the dialogs' own modal
 // loops and answered by clicks on their buttons, as a user answers them. A menu is opened and an
 // entry chosen with the messages the system's menu sends the window.
+#include "UserSideWin32.h"
 #include "UserSide.h"
 
 #include "forms/win32/Win32Native.h"
@@ -15,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <map>
 #include <stdexcept>
 
@@ -294,6 +296,32 @@ void TypeText(const AnsiString &text) {
         TypeCharacter(wide.substr(i, n));
         i += n;
     }
+}
+
+void TypeWideText(const std::wstring &wide) {
+    for (std::size_t i = 0; i < wide.size();) {
+        const std::size_t n = IS_HIGH_SURROGATE(wide[i]) && i + 1 < wide.size() ? 2 : 1;
+        TypeCharacter(wide.substr(i, n));
+        i += n;
+    }
+}
+
+void PasteWideText(const std::wstring &text) {
+    const std::size_t bytes = (text.size() + 1) * sizeof(wchar_t);
+    const HGLOBAL block = ::GlobalAlloc(GMEM_MOVEABLE, bytes);
+    if (!block)
+        throw std::runtime_error("no memory for the clipboard");
+    std::memcpy(::GlobalLock(block), text.c_str(), bytes);
+    ::GlobalUnlock(block);
+    if (!::OpenClipboard(nullptr)) {
+        ::GlobalFree(block);
+        throw std::runtime_error("the clipboard does not open");
+    }
+    ::EmptyClipboard();
+    if (!::SetClipboardData(CF_UNICODETEXT, block))
+        ::GlobalFree(block);
+    ::CloseClipboard();
+    Stroke('V', ssCtrl);
 }
 
 void PressKey(WORD key, TShiftState shift) {

@@ -5,6 +5,7 @@
 #include "AppHarness.h"
 
 #include "forms/win32/Win32Native.h"
+#include "rtl/win32/CodePageText.h"
 
 #include <ole2.h>
 #include <shellapi.h>
@@ -346,4 +347,53 @@ TEST_F(AppTest, OnlyTheCommandBoxIsRegisteredAsADropTarget) {
         EXPECT_EQ(::RegisterDragDrop(other->Handle(), &target), S_OK);
         EXPECT_EQ(::RevokeDragDrop(other->Handle()), S_OK);
     }
+}
+
+// A dropped name the code page cannot hold exactly would put another file's name on the line
+// ("café.txt" as "cafe.txt"); and the box's own text goes back into it with the names, so a
+// character of it that the code page cannot hold would come back as the default character. Both
+// drops are refused with one error box each, and the line stays as it was.
+TEST_F(AppTest, NamesAndLinesTheCodePageCannotHoldRefuseTheDrop) {
+    const fs::path cafe = startDir / L"café.txt", plain = startDir / L"cafe.txt";
+    WriteFile(cafe, "x");
+    WriteFile(plain, "y");
+    StartWindow();
+    const HWND edit = frmMain->cmbCmd->Native()->keyTarget;
+    struct TCase {
+        const char *Name;
+        std::wstring Line;
+        std::vector<std::wstring> Names;
+        std::string Message;
+    };
+    const TCase cases[] = {
+        {"a dropped name",
+         L"type",
+         {Wide(plain), Wide(cafe)},
+         "システムのコードページで表せない文字「é」(U+00E9) を含むファイル名はコマンドラインに"
+         "追加できません: " +
+             AnsiFromWideChecked(Wide(cafe), CP_UTF8).Text},
+        {"the line dropped on",
+         L"type ☃",
+         {Wide(plain)},
+         "システムのコードページで表せない文字「☃」(U+2603) を含むコマンドにはファイル名を追加で"
+         "きません"},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        ClearBoxes();
+        ::SetWindowTextW(edit, c.Line.c_str());
+        TData data(c.Names);
+        const TDrag drag = Drag(data.Object, {CenterOf(edit)});
+        EXPECT_TRUE(FAILED(drag.Result));
+        EXPECT_EQ(drag.Effect, DROPEFFECT_NONE);
+        ASSERT_TRUE(user::WaitUntil([&] { return !Boxes().empty(); }, 5000));
+        ASSERT_EQ(Boxes().size(), 1u);
+        EXPECT_EQ(Boxes()[0].Text,
+                  AnsiFromWideChecked(WideFromCodePage(c.Message, CP_UTF8)).Text + ".");
+        EXPECT_TRUE(Boxes()[0].StopIcon);
+        EXPECT_EQ(w32::WindowText(edit), c.Line);
+    }
+    EXPECT_TRUE(History().empty());
+    ASSERT_TRUE(CloseWindow());
+    EXPECT_EQ(ReadFile(exeDir / "cmdList.ini"), "");
 }

@@ -164,6 +164,14 @@ UINT DragQueryFileA(HDROP hDrop, UINT iFile, LPSTR lpszFile, UINT cch) {
     return static_cast<UINT>(copied);
 }
 
+std::string DragQueryFileName(HDROP hDrop, UINT iFile, char32_t &unheld, std::string &utf8) {
+    unheld = 0;
+    std::string name(DragQueryFileA(hDrop, iFile, nullptr, 0) + 1, '\0');
+    name.resize(DragQueryFileA(hDrop, iFile, name.data(), static_cast<UINT>(name.size())));
+    utf8 = name;
+    return name;
+}
+
 void DragFinish(HDROP hDrop) {
     GlobalFree(hDrop);
 }
