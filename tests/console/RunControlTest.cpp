@@ -102,6 +102,33 @@ TEST(RunControl, AStopEndsTheChildAndWhatItStartedAndTheRunKeepsWhatWasWritten) 
     }
 }
 
+TEST(RunControl, AStopDuringAFloodIsActedOnBeforeMuchMoreIsHandedOn) {
+    // The user's key comes in through the window's events, which are handled between the reads
+    // of a child that never pauses. Whether the output is shown live or kept, the run acts on the
+    // stop after at most a read or two more, not after the drain's whole take.
+    for (const bool live : {true, false}) {
+        SCOPED_TRACE(live ? "live" : "kept");
+        TRunControl control;
+        std::size_t handedOn = 0;
+        if (live)
+            control.OnOutput = [&](TRunStream, std::string_view text) { handedOn += text.size(); };
+        int pumps = 0;
+        SetDefaultMessagePump([&] {
+            // A few reads in, the key.
+            if (++pumps == 8)
+                control.Stop();
+        });
+        TRunOutput result;
+        RunRedirected("yes", result, kNoOutputLimit, control);
+        SetDefaultMessagePump(nullptr);
+        ASSERT_TRUE(control.StopRequested());
+        // Eight reads of at most 64 KB, a few more while the child goes; not the 4 MB that a
+        // drain takes while data keeps coming.
+        const std::size_t taken = live ? handedOn : result.Output.size();
+        EXPECT_LT(taken, 1024u * 1024) << taken;
+    }
+}
+
 TEST(RunControl, AStopAskedBeforeTheWaitWakesItAtOnce) {
     // Not after a slice of the wait (500 ms): the stop's own handle wakes it.
     TRunControl control;

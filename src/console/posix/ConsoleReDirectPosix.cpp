@@ -49,6 +49,9 @@ constexpr int kPollStepMs = 10;
 // A drain that keeps finding data stops after this much, so that a child writing without pause
 // still has its end noticed by the next wait.
 constexpr std::size_t kDrainLimit = 4 * 1024 * 1024;
+// Live, what a drain takes goes into the view before the next look at the stop: a smaller take
+// keeps that look within a frame or two of the user's key.
+constexpr std::size_t kLiveDrainLimit = 512 * 1024;
 
 // The interpreter the tests set; empty: the user's shell, as UserShell chooses it.
 AnsiString &InterpreterPath() {
@@ -304,7 +307,8 @@ private:
 // One read end and the capture it fills.
 class TPipeDrain {
 public:
-    TPipeDrain(int fd, TStreamCapture &capture) : FFd(fd), FCapture(capture) {}
+    TPipeDrain(int fd, TStreamCapture &capture, std::size_t limit = kDrainLimit)
+        : FFd(fd), FCapture(capture), FLimit(limit) {}
 
     // The descriptor to wait on, or -1 once every writer has gone and nothing is left to read:
     // such a pipe stays "ready" for ever and would turn the waits into a busy loop.
@@ -317,14 +321,18 @@ public:
     // Takes what the pipe holds. The pump runs before each look at the pipe. While the child
     // runs, the drain goes on as long as data keeps coming (up to kDrainLimit); once the child
     // has ended it takes only what was waiting at its first look, because a background program
-    // the child left holding the pipe could otherwise keep it here for ever.
-    void Drain(const TMessagePump &pump, bool childEnded) {
+    // the child left holding the pipe could otherwise keep it here for ever. A stop the pump
+    // brought in (the user's key) ends the drain after one read, so that it is acted on at once
+    // however fast the child writes.
+    void Drain(const TMessagePump &pump, bool childEnded, const TRunControl *control = nullptr) {
         std::size_t taken = 0;
-        std::size_t limit = kDrainLimit;
+        std::size_t limit = FLimit;
         bool firstLook = true;
         for (;;) {
             if (pump)
                 pump();
+            if (taken > 0 && !childEnded && control && control->StopRequested())
+                return;
             int waiting = 0;
             if (::ioctl(FFd, FIONREAD, &waiting) != 0 || waiting <= 0)
                 return;
@@ -350,6 +358,7 @@ public:
 private:
     int FFd;
     TStreamCapture &FCapture;
+    std::size_t FLimit;
     bool FAtEnd = false;
 };
 
@@ -494,8 +503,9 @@ void RunChild(const AnsiString &commandLine, TStreamTarget output, TStreamTarget
     TLiveStream errorLive(TRunStream::Error, sink);
     TStreamCapture outputCapture(live ? TStreamTarget{liveOutput, output.LeftOut} : output, budget);
     TStreamCapture errorCapture(live ? TStreamTarget{liveError, error.LeftOut} : error, budget);
-    TPipeDrain outputDrain(outputPipe.Read.Get(), outputCapture);
-    TPipeDrain errorDrain(errorPipe.Read.Get(), errorCapture);
+    const std::size_t drainLimit = live ? kLiveDrainLimit : kDrainLimit;
+    TPipeDrain outputDrain(outputPipe.Read.Get(), outputCapture, drainLimit);
+    TPipeDrain errorDrain(errorPipe.Read.Get(), errorCapture, drainLimit);
     TChildWatch watch(child, DefaultEventWait());
     using Clock = std::chrono::steady_clock;
     // Set once the child was asked to end (the program is ending, or the caller stopped the run);
@@ -515,10 +525,10 @@ void RunChild(const AnsiString &commandLine, TStreamTarget output, TStreamTarget
         // The end of the child decides, not the end of its pipes: a background program it
         // started may hold them open long after it has gone.
         const bool ended = watch.Wait(outputDrain, errorDrain, timeoutMs, stopFd);
-        outputDrain.Drain(pump, ended);
+        outputDrain.Drain(pump, ended, control);
         if (live)
             outputLive.Deliver(liveOutput);
-        errorDrain.Drain(pump, ended);
+        errorDrain.Drain(pump, ended, control);
         if (live)
             errorLive.Deliver(liveError);
         if (ended)
