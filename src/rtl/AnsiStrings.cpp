@@ -2,6 +2,7 @@
 // Every search walks from the start of the string, so the second byte of a double-byte
 // character is never mistaken for a delimiter.
 #include "AnsiStrings.h"
+#include "Utf8.h"
 
 #include <algorithm>
 #include <cstdarg>
@@ -12,7 +13,8 @@ bool IsLeadByte(unsigned char b, TCodePageKind kind) {
     case TCodePageKind::Dbcs932:
         return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
     case TCodePageKind::Utf8:
-        return b >= 0xC0 && b <= 0xF7;
+        // The bytes that can start a well-formed sequence of more than one byte.
+        return b >= 0xC2 && b <= 0xF4;
     case TCodePageKind::SingleByte:
         break;
     }
@@ -21,28 +23,22 @@ bool IsLeadByte(unsigned char b, TCodePageKind kind) {
 
 namespace {
 
-// The number of bytes the character that byte `b` starts has in `kind`, by that byte alone.
-std::size_t LeadLength(unsigned char b, TCodePageKind kind) {
+std::size_t CharLengthIn(std::string_view s, std::size_t index, TCodePageKind kind) {
+    if (index >= s.size())
+        return 1;
+    const auto *p = reinterpret_cast<const unsigned char *>(s.data()) + index;
     switch (kind) {
     case TCodePageKind::Dbcs932:
-        return IsLeadByte(b, kind) ? 2 : 1;
+        // A lead byte cut off by the end of the string counts as a character of its own.
+        return IsLeadByte(*p, kind) && index + 1 < s.size() ? 2 : 1;
     case TCodePageKind::Utf8:
-        if (b >= 0xF0 && b <= 0xF7)
-            return 4;
-        if (b >= 0xE0)
-            return b <= 0xEF ? 3 : 1;
-        return b >= 0xC0 ? 2 : 1;
+        // A byte that starts no well-formed sequence (a stray byte, a sequence cut short) is a
+        // character of its own, so that an ASCII byte after it is always seen.
+        return std::max<std::size_t>(Utf8::SequenceLength(p, s.size() - index), 1);
     case TCodePageKind::SingleByte:
         break;
     }
     return 1;
-}
-
-std::size_t CharLengthIn(std::string_view s, std::size_t index, TCodePageKind kind) {
-    if (index >= s.size())
-        return 1;
-    // A lead byte cut off by the end of the string counts as a character of its own.
-    return std::min(LeadLength(static_cast<unsigned char>(s[index]), kind), s.size() - index);
 }
 
 } // namespace
@@ -75,22 +71,22 @@ std::size_t FindCharFrom(char c, const AnsiString &s, std::size_t from, TCodePag
 std::size_t WholeCharactersLength(std::string_view s, TCodePageKind kind) {
     switch (kind) {
     case TCodePageKind::Utf8: {
-        // UTF-8 finds its own character boundaries: only the last lead byte among the last three
-        // can start a character that is not complete yet.
+        // UTF-8 finds its own character boundaries: only a start of a sequence among the last
+        // three bytes can begin a character that is not complete yet.
         const std::size_t n = s.size();
+        const auto *p = reinterpret_cast<const unsigned char *>(s.data());
         for (std::size_t back = 1; back <= 3 && back <= n; ++back) {
-            const auto b = static_cast<unsigned char>(s[n - back]);
-            if (b >= 0x80 && b <= 0xBF)
-                continue; // a continuation byte: look further back
-            return LeadLength(b, kind) > back ? n - back : n;
+            if (Utf8::IsContinuation(p[n - back]))
+                continue; // look further back
+            return Utf8::StartsSequence(p + n - back, back) ? n - back : n;
         }
         return n;
     }
     case TCodePageKind::Dbcs932: {
         // A trail byte may look like a lead byte: the characters are counted from the start.
         std::size_t i = 0;
-        while (i < s.size() && i + LeadLength(static_cast<unsigned char>(s[i]), kind) <= s.size())
-            i += LeadLength(static_cast<unsigned char>(s[i]), kind);
+        while (i < s.size() && !(IsLeadByte(static_cast<unsigned char>(s[i]), kind) && i + 1 == s.size()))
+            i += CharLengthIn(s, i, kind);
         return i;
     }
     case TCodePageKind::SingleByte:

@@ -42,7 +42,11 @@ TEST(CodePage, CharLength) {
         {"\x95", 0, Sjis, 1},             // lead byte cut off by the end
         {"\xB1", 0, Sjis, 1},             // half-width katakana is one byte
         {"\xE3\x81\x82", 0, Utf8, 3},     // あ
-        {"\xE3\x81", 0, Utf8, 2},         // clamped at the end
+        {"\xE3\x81", 0, Utf8, 1},         // cut short: each byte stands alone
+        {"\xC3]", 0, Utf8, 1},             // a lead byte before no continuation
+        {"\xC0\x80", 0, Utf8, 1},          // an overlong form of NUL
+        {"\xED\xA0\x80", 0, Utf8, 1},      // a surrogate
+        {"\xF4\x90\x80\x80", 0, Utf8, 1},  // beyond U+10FFFF
         {"\xC3\xA4", 0, Utf8, 2},         // ä
         {"\xF0\x9F\x98\x80", 0, Utf8, 4}, // an emoji
         {"\x80", 0, Utf8, 1},             // a stray continuation byte

@@ -443,7 +443,6 @@ TEST(Profile, RefusesWhatWouldNotReadBack) {
         {"empty section", "", "k", "1", Utf8},
         {"lead byte ending key", "s", "\x81", "1", Sjis},
         {"lead byte ending section", "\x81", "k", "1", Sjis},
-        {"lead byte ending section (UTF-8)", "\xC3", "k", "1", Utf8},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -462,6 +461,10 @@ TEST(Profile, RefusesWhatWouldNotReadBack) {
         EXPECT_THROW(ini.WriteString("s", "k", "1\n[t]"), Exception);
     }
     EXPECT_EQ(ReadFile(dir / "q.ini"), text);
+    // In UTF-8 a lead byte with no continuation after it is a character of its own, so it hides
+    // no "]" and the section reads back.
+    const AnsiString written = Profile::SetString(text, "\xC3", "k", "1", "\r\n", Utf8);
+    EXPECT_EQ(Profile::TProfileText(written, Utf8).Get("\xC3", "k"), std::optional<AnsiString>("1"));
 }
 
 // In code page 932 a blank after a lead byte belongs to its character, so "\x81 =1" is key

@@ -5,6 +5,8 @@
 // file names in another encoding travel through the widgets and come back byte for byte.
 #include "QtNative.h"
 
+#include "rtl/Utf8.h"
+
 #include <QByteArrayView>
 
 #include <cstdint>
@@ -22,9 +24,6 @@ bool IsEscape(char16_t u) {
 }
 bool IsSurrogate(char16_t u) {
     return (u & 0xF800) == 0xD800;
-}
-bool IsContinuation(unsigned char b) {
-    return (b & 0xC0) == 0x80;
 }
 
 // Eight bytes at `p` that are all ASCII.
@@ -51,46 +50,6 @@ bool HasSurrogate(const char16_t *u, qsizetype n) {
     return false;
 }
 
-// The length of the valid UTF-8 sequence at `p` (well-formed by the Unicode table: no overlong
-// form, no surrogate, nothing above U+10FFFF), or 0 when the byte there starts none.
-std::size_t ValidSequenceLength(const unsigned char *p, std::size_t left, char32_t &cp) {
-    const unsigned char b0 = p[0];
-    if (b0 < 0x80) {
-        cp = b0;
-        return 1;
-    }
-    std::size_t len;
-    unsigned char lo = 0x80, hi = 0xBF; // range of the second byte
-    if (b0 >= 0xC2 && b0 <= 0xDF) {
-        len = 2;
-        cp = b0 & 0x1F;
-    } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-        len = 3;
-        cp = b0 & 0x0F;
-        if (b0 == 0xE0)
-            lo = 0xA0;
-        else if (b0 == 0xED)
-            hi = 0x9F;
-    } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-        len = 4;
-        cp = b0 & 0x07;
-        if (b0 == 0xF0)
-            lo = 0x90;
-        else if (b0 == 0xF4)
-            hi = 0x8F;
-    } else {
-        return 0;
-    }
-    if (left < len || p[1] < lo || p[1] > hi)
-        return 0;
-    for (std::size_t i = 1; i < len; ++i) {
-        if (!IsContinuation(p[i]))
-            return 0;
-        cp = (cp << 6) | (p[i] & 0x3F);
-    }
-    return len;
-}
-
 // Text that is not valid UTF-8 throughout, one character or escaped byte at a time.
 QString DecodeWithEscapes(const unsigned char *p, std::size_t n) {
     // Never more code units than bytes: a byte gives at most one, a four-byte sequence two.
@@ -110,7 +69,7 @@ QString DecodeWithEscapes(const unsigned char *p, std::size_t n) {
             continue;
         }
         char32_t cp = 0;
-        const std::size_t len = ValidSequenceLength(p + i, n - i, cp);
+        const std::size_t len = Utf8::SequenceLength(p + i, n - i, cp);
         if (len == 0) {
             *d++ = static_cast<char16_t>(kEscapeBase + p[i]);
             ++i;
