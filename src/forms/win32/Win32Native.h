@@ -28,8 +28,6 @@ struct TWinControl::TNative {
     wchar_t pendingHighSurrogate = 0;
     // A form shown minimized: OnShow waits until the window is first restored.
     bool showPending = false;
-    // Text appended to a memo and not yet given to its window (NativeShowAppended gives it).
-    std::wstring pendingAppend;
     // The memo's appended text ended in a CR, which went in as a whole line break: an LF that
     // starts the next piece is that line break's second half.
     bool appendEndedInCr = false;

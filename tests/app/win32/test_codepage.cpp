@@ -1,7 +1,7 @@
-// The view on Windows holds characters of the system's code page (932 under the tests): a
-// double-byte character cut short at the end of what a child wrote cannot be kept as a byte, and
-// is shown as the code page's stand-in "・", but the line break after it stays, so the next
-// block starts on a line of its own.
+// The view on Windows holds the bytes of the system's code page (932 under the tests) as the
+// child wrote them: a double-byte character cut short at the end of what a child wrote is kept as
+// the one byte it is (the view draws it as that byte), and the line break after it stays, so the
+// next block starts on a line of its own.
 #include "AppHarness.h"
 #include "BuildSide.h"
 
@@ -12,6 +12,6 @@ TEST_F(AppTest, ACharacterCutShortAtTheEndOfABlockKeepsTheLineBreakAfterIt) {
     TypeAndEnter(line);
     const std::string p = startDir.string() + ">";
     EXPECT_EQ(frmMain->MemoConsole->Text(),
-              NativeLines(p + "\n" + line + "\nok" + SystemText("・") + "\n\n" + p + "\n"));
+              NativeLines(p + "\n" + line + "\nok\x93\n\n" + p + "\n"));
     EXPECT_EQ(user::MemoLineCount(frmMain->MemoConsole), 6);
 }
