@@ -31,6 +31,9 @@ struct TWinControl::TNative {
     // The memo's appended text ended in a CR, which went in as a whole line break: an LF that
     // starts the next piece is that line break's second half.
     bool appendEndedInCr = false;
+    // The memo's drawing is held off while appended pieces go in (NativeShowAppended brings it
+    // back).
+    bool redrawHeld = false;
 };
 
 struct TMenuItem::TNative {

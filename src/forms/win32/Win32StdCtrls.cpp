@@ -189,12 +189,38 @@ void AppendBytes(HWND view, std::string_view bytes) {
     CheckTookText(view);
 }
 
+// The component sets its scroll bars after every insertion that adds lines, which costs far more
+// than the insertion (about a millisecond each under wine, where the bar is drawn at once); a
+// view whose window is not shown skips that. While appended pieces go in, the view is marked
+// not to be drawn (which it reads as not shown), and its drawing, scroll bars included, comes
+// back once when the view is to show them.
+void HoldRedraw(HWND view, bool &held) {
+    if (held || !(::GetWindowLongPtrW(view, GWL_STYLE) & WS_VISIBLE))
+        return;
+    ::SendMessageW(view, WM_SETREDRAW, FALSE, 0);
+    held = true;
+}
+
+void ResumeRedraw(HWND view, bool &held) {
+    if (!held)
+        return;
+    held = false;
+    ::SendMessageW(view, WM_SETREDRAW, TRUE, 0);
+    ::InvalidateRect(view, nullptr, FALSE);
+}
+
 constexpr COLORREF Transparent = 0;
 
 // The view's look and behaviour that stay for its life: the system's colours, the code page,
 // CR LF line ends, no undo history, no margins, the keys an edit control does not have.
 void SetUpView(HWND view) {
-    // The document keeps the bytes and their line starts only: no styles, no undo.
+    // The document keeps the bytes and their line starts only: no style byte beside every byte
+    // of text (the view draws one style), no undo history.
+    const sptr_t document = Sci(view, SCI_CREATEDOCUMENT, 0, SC_DOCUMENTOPTION_STYLES_NONE);
+    if (document) {
+        Sci(view, SCI_SETDOCPOINTER, 0, document);
+        Sci(view, SCI_RELEASEDOCUMENT, 0, document);
+    }
     Sci(view, SCI_SETCODEPAGE, DocumentCodePage());
     Sci(view, SCI_SETEOLMODE, SC_EOL_CRLF);
     Sci(view, SCI_SETUNDOCOLLECTION, 0);
@@ -335,26 +361,33 @@ void TMemo::NativeAppend(std::string_view first, std::string_view second) {
     // text already there: each piece goes in at once, without a copy when its line breaks are
     // all CR LF already.
     const HWND view = WindowOf(this);
-    for (std::string_view piece : {first, second}) {
-        // A CR LF may come in two pieces (a child's two writes, two reads of a pipe): the CR went
-        // in as a line break of its own, and the LF adds none.
-        if (FNative->appendEndedInCr && !piece.empty() && piece.front() == '\n')
-            piece.remove_prefix(1);
-        if (piece.empty())
-            continue;
-        FNative->appendEndedInCr = piece.back() == '\r';
-        if (HasLoneBreak(piece))
-            AppendBytes(view, ViewLines(piece));
-        else
-            AppendBytes(view, piece);
+    HoldRedraw(view, FNative->redrawHeld);
+    try {
+        for (std::string_view piece : {first, second}) {
+            // A CR LF may come in two pieces (a child's two writes, two reads of a pipe): the CR
+            // went in as a line break of its own, and the LF adds none.
+            if (FNative->appendEndedInCr && !piece.empty() && piece.front() == '\n')
+                piece.remove_prefix(1);
+            if (piece.empty())
+                continue;
+            FNative->appendEndedInCr = piece.back() == '\r';
+            if (HasLoneBreak(piece))
+                AppendBytes(view, ViewLines(piece));
+            else
+                AppendBytes(view, piece);
+        }
+    } catch (...) {
+        ResumeRedraw(view, FNative->redrawHeld);
+        throw;
     }
 }
 
 void TMemo::NativeShowAppended(bool caretToEnd) {
+    const HWND view = WindowOf(this);
+    ResumeRedraw(view, FNative->redrawHeld);
     if (!caretToEnd)
         return;
     // The caret to the end, and the end into view.
-    const HWND view = WindowOf(this);
     Sci(view, SCI_GOTOPOS, Sci(view, SCI_GETLENGTH));
 }
 
