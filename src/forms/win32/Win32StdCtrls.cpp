@@ -176,9 +176,9 @@ void CheckTookText(HWND view) {
     if (status == SC_STATUS_OK || status >= SC_STATUS_WARN_START)
         return;
     Sci(view, SCI_SETSTATUS, SC_STATUS_OK);
-    throw Exception(Utf8ToAnsi(status == SC_STATUS_BADALLOC
-                                   ? "出力の表示にこれ以上のテキストを追加できません (メモリ不足)"
-                                   : "出力の表示にテキストを追加できません"));
+    throw Exception(status == SC_STATUS_BADALLOC
+                        ? "出力の表示にこれ以上のテキストを追加できません (メモリ不足)"
+                        : "出力の表示にテキストを追加できません");
 }
 
 // Appends bytes at the end of the view's text, as they are.
