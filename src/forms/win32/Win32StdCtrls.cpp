@@ -244,8 +244,6 @@ void SetUpView(HWND view) {
         ::GetSysColor(COLOR_HIGHLIGHT) | 0xFF000000);
     Sci(view, SCI_SETELEMENTCOLOUR, SC_ELEMENT_SELECTION_TEXT,
         ::GetSysColor(COLOR_HIGHLIGHTTEXT) | 0xFF000000);
-    Sci(view, SCI_SETELEMENTCOLOUR, SC_ELEMENT_SELECTION_INACTIVE_TEXT,
-        ::GetSysColor(COLOR_HIGHLIGHTTEXT) | 0xFF000000);
     Sci(view, SCI_SETELEMENTCOLOUR, SC_ELEMENT_CARET, ::GetSysColor(COLOR_WINDOWTEXT) | 0xFF000000);
     // Tab moves the focus on from the view (the control's character path does that), so the
     // component's own Tab (indent) is off; so are its keys that change lines in ways an edit
@@ -317,12 +315,17 @@ void TMemo::NativeApplyOptions() {
     Sci(view, SCI_SETWRAPMODE, FWordWrap ? SC_WRAP_WORD : SC_WRAP_NONE);
     Sci(view, SCI_SETHSCROLLBAR, FScrollBars == ssHorizontal || FScrollBars == ssBoth);
     Sci(view, SCI_SETVSCROLLBAR, FScrollBars == ssVertical || FScrollBars == ssBoth);
-    // A hidden selection is one drawn in no colour while the focus is elsewhere.
-    if (FHideSelection)
+    // A hidden selection is one drawn in no colour of its own while the focus is elsewhere; a
+    // kept one in the selection's colours, as while the view has the focus.
+    if (FHideSelection) {
         Sci(view, SCI_SETELEMENTCOLOUR, SC_ELEMENT_SELECTION_INACTIVE_BACK, Transparent);
-    else
+        Sci(view, SCI_RESETELEMENTCOLOUR, SC_ELEMENT_SELECTION_INACTIVE_TEXT);
+    } else {
         Sci(view, SCI_SETELEMENTCOLOUR, SC_ELEMENT_SELECTION_INACTIVE_BACK,
             ::GetSysColor(COLOR_HIGHLIGHT) | 0xFF000000);
+        Sci(view, SCI_SETELEMENTCOLOUR, SC_ELEMENT_SELECTION_INACTIVE_TEXT,
+            ::GetSysColor(COLOR_HIGHLIGHTTEXT) | 0xFF000000);
+    }
 }
 
 AnsiString TMemo::Text() const {
