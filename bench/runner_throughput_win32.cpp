@@ -5,6 +5,7 @@
 // write). Then how soon a message to the window is handled while a silent child runs.
 // Usage: bench_runner_throughput_win32.exe [MB] (default 8). Each "ratio=" is the runner's time
 // over the read loop's; the last line is the larger of the two.
+#include "PlainCaptureWin32.h"
 #include "console/ConsoleReDirect.h"
 #include "rtl/SysUtils.h"
 #include "rtl/win32/UniqueHandle.h"
@@ -25,52 +26,6 @@ namespace {
 constexpr int kRounds = 5;
 constexpr double kMiB = 1024.0 * 1024.0;
 using Clock = std::chrono::steady_clock;
-
-void MakePipe(UniqueHandle &read, UniqueHandle &write, bool childReads) {
-    ::CreatePipe(read.Receive(), write.Receive(), nullptr, 0);
-    UniqueHandle &childEnd = childReads ? read : write;
-    HANDLE copy = nullptr;
-    ::DuplicateHandle(::GetCurrentProcess(), childEnd.Release(), ::GetCurrentProcess(), &copy, 0,
-                      TRUE, DUPLICATE_CLOSE_SOURCE | DUPLICATE_SAME_ACCESS);
-    childEnd.Reset(copy);
-}
-
-// The reference: three pipes and CreateProcessA as the runner makes them, then nothing but
-// blocking reads of standard output until every writer has gone.
-std::string PlainCapture(const std::string &commandLine) {
-    UniqueHandle outRead, outWrite, inRead, inWrite, errRead, errWrite;
-    MakePipe(outRead, outWrite, false);
-    MakePipe(inRead, inWrite, true);
-    MakePipe(errRead, errWrite, false);
-    STARTUPINFOA startup{};
-    startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESTDHANDLES | STARTF_USESHOWWINDOW;
-    startup.wShowWindow = SW_MINIMIZE;
-    startup.hStdInput = inRead.Get();
-    startup.hStdOutput = outWrite.Get();
-    startup.hStdError = errWrite.Get();
-    std::string line = commandLine;
-    PROCESS_INFORMATION started{};
-    if (!::CreateProcessA(nullptr, line.data(), nullptr, nullptr, TRUE, NORMAL_PRIORITY_CLASS,
-                          nullptr, nullptr, &startup, &started)) {
-        std::fprintf(stderr, "cannot start %s\n", commandLine.c_str());
-        std::exit(1);
-    }
-    const UniqueHandle process(started.hProcess);
-    UniqueHandle(started.hThread).Reset();
-    outWrite.Reset();
-    errWrite.Reset();
-    inRead.Reset();
-    inWrite.Reset();
-    std::string text;
-    std::vector<char> buffer(64 * 1024);
-    DWORD got = 0;
-    while (
-        ::ReadFile(outRead.Get(), buffer.data(), static_cast<DWORD>(buffer.size()), &got, nullptr))
-        text.append(buffer.data(), got);
-    ::WaitForSingleObject(process.Get(), INFINITE);
-    return text;
-}
 
 std::string RunnerCapture(const std::string &commandLine) {
     AnsiString output, error;
@@ -99,7 +54,7 @@ TResult Measure(const std::string &commandLine) {
         for (int which = 0; which < 2; ++which) {
             const auto start = Clock::now();
             const std::string text =
-                which == 0 ? RunnerCapture(commandLine) : PlainCapture(commandLine);
+                which == 0 ? RunnerCapture(commandLine) : bench::PlainCapture(commandLine);
             const std::chrono::duration<double> took = Clock::now() - start;
             if (bytes != 0 && text.size() != bytes) {
                 std::fprintf(stderr, "captures differ in size: %zu and %zu\n", bytes, text.size());

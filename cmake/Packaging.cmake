@@ -1,6 +1,7 @@
 # The packages users install, made by CPack from the install rules (scripts/package): on Linux a
 # Debian package whose library dependencies dpkg-shlibdeps finds, on Windows a zip of the static
-# quellun.exe and its readme, named after the system's word size (win64, win32).
+# quellun.exe, its readme and Scintilla's licence, named after the system's word size (win64,
+# win32).
 set(CPACK_PACKAGE_NAME quellun)
 set(CPACK_PACKAGE_VENDOR "Quellun developers")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})

@@ -58,6 +58,11 @@ namespace {
 // about this much processor time, judged by the slices before it. Processor time, not the
 // clock's, so that a busy machine does not shrink the slices into many small insertions.
 constexpr double kSliceCpuSeconds = 0.004;
+// The processor time is read over several slices together, once they have taken this much: the
+// thread's clock ticks coarsely on some systems (10 to 16 ms, wine's among them), so a single
+// slice of a cheap toolkit reads either nothing or a whole tick, which would shrink the next
+// slices to the fewest lines, each then paying the toolkit's cost per insertion.
+constexpr double kMeasureCpuSeconds = 0.05;
 // The first slice's lines, before anything has been measured; and the bounds of a slice.
 constexpr std::size_t kFirstSliceLines = 512;
 constexpr std::size_t kFewestSliceLines = 16;
@@ -113,7 +118,8 @@ void TMemo::AppendText(std::string_view text, std::string_view tail) {
     const TTwoPieces all{text, tail};
     using Clock = std::chrono::steady_clock;
     auto served = Clock::now();
-    double secondsPerLine = 0;
+    double measuredSeconds = 0;
+    std::size_t measuredLines = 0;
     std::size_t lines = kFirstSliceLines;
     std::size_t from = 0;
     do {
@@ -126,11 +132,14 @@ void TMemo::AppendText(std::string_view text, std::string_view tail) {
         from = to;
         if (from >= all.Size())
             break;
-        const double took = ThreadCpuSeconds() - cpu;
-        if (took > 0) {
-            secondsPerLine = took / static_cast<double>(lines);
+        measuredSeconds += ThreadCpuSeconds() - cpu;
+        measuredLines += lines;
+        if (measuredSeconds >= kMeasureCpuSeconds) {
+            const double secondsPerLine = measuredSeconds / static_cast<double>(measuredLines);
             lines = std::clamp(static_cast<std::size_t>(kSliceCpuSeconds / secondsPerLine),
                                kFewestSliceLines, kMostSliceLines);
+            measuredSeconds = 0;
+            measuredLines = 0;
         }
         if (Clock::now() - served >= kServeEvery && Application) {
             NativeShowAppended(false);

@@ -69,9 +69,12 @@ TEST_F(ProgramFile, ImportsOnlyLibrariesEveryWindowsHas) {
         Headers()->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
     ASSERT_NE(dir.VirtualAddress, 0u);
     // The system's own libraries; no C++ runtime, no toolkit, nothing to copy beside the file.
+    // The output view's editing component adds the input method's (imm32) and the alpha
+    // drawing's (msimg32), which every Windows has too.
     const std::vector<std::wstring> system = {
-        L"kernel32.dll", L"user32.dll",  L"gdi32.dll",    L"comctl32.dll", L"comdlg32.dll",
-        L"ole32.dll",    L"shell32.dll", L"advapi32.dll", L"msvcrt.dll",   L"oleaut32.dll",
+        L"kernel32.dll", L"user32.dll",   L"gdi32.dll",    L"comctl32.dll", L"comdlg32.dll",
+        L"ole32.dll",    L"shell32.dll",  L"advapi32.dll", L"msvcrt.dll",   L"oleaut32.dll",
+        L"imm32.dll",    L"msimg32.dll",
     };
     std::vector<std::wstring> imported;
     for (auto *d = reinterpret_cast<const IMAGE_IMPORT_DESCRIPTOR *>(Base() + dir.VirtualAddress);

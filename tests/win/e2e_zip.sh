@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The zip a Windows user downloads (scripts/package makes it), under wine on a real X server with
-# a window manager: it unpacks into one folder holding quellun.exe and a readme in Japanese and
-# English. Unpacked where the user cannot write (as under Program Files), the program keeps its
+# a window manager: it unpacks into one folder holding quellun.exe, a readme in Japanese and
+# English, and the licence of the Scintilla component built into the program. Unpacked where the
+# user cannot write (as under Program Files), the program keeps its
 # settings, its history and the basic commands in %APPDATA%\Quellun\ from one start to the next,
 # nothing beside itself; once the folder is writable it is a portable copy and keeps them beside
 # itself, %APPDATA% untouched. The files are compared byte for byte: code page 932, CR LF.
@@ -16,9 +17,9 @@ program_class=quellun.exe
 
 [[ -f "$zip" ]] || fail "no package $zip: scripts/package makes it"
 name="$(basename "$zip" .zip)"
-printf '%s\n' "$name/quellun.exe" "$name/readme.txt" | sort >"$work/expected_entries"
+printf '%s\n' "$name/quellun.exe" "$name/readme.txt" "$name/Scintilla-License.txt" | sort >"$work/expected_entries"
 unzip -Z1 "$zip" | sort >"$work/entries"
-diff "$work/expected_entries" "$work/entries" || fail "the zip does not hold one folder with quellun.exe and readme.txt"
+diff "$work/expected_entries" "$work/entries" || fail "the zip does not hold one folder with quellun.exe, readme.txt and Scintilla-License.txt"
 unzip -q "$zip" -d "$work/unpacked"
 folder="$work/unpacked/$name"
 [[ "$zip" -nt "$exe" ]] || fail "the zip is older than the build's quellun.exe: make the package again"
@@ -30,9 +31,11 @@ readme="$folder/readme.txt"
 [[ "$(head -c 3 "$readme" | od -An -tx1 | tr -d ' ')" == efbbbf ]] || fail "the readme has no byte order mark"
 [[ "$(grep -c $'\r$' "$readme")" == "$(wc -l <"$readme")" ]] || fail "the readme's lines do not end in CR LF"
 iconv -f UTF-8 -t UTF-8 "$readme" >/dev/null || fail "the readme is not UTF-8"
-for text in "Quellun $version" '[日本語]' '[English]' '%APPDATA%\Quellun\' 'quellun.ini'; do
+for text in "Quellun $version" '[日本語]' '[English]' '%APPDATA%\Quellun\' 'quellun.ini' 'Scintilla-License.txt'; do
   grep -qF "$text" "$readme" || fail "the readme does not say $text"
 done
+# The licence of the editing component built into the program, as its authors wrote it.
+grep -q 'Copyright 1998-.* by Neil Hodgson' "$folder/Scintilla-License.txt" || fail "Scintilla-License.txt is not Scintilla's licence"
 
 # Where this prefix's %APPDATA% lies on the Linux side.
 appdata="$("$wine" run cmd.exe /c echo %APPDATA%)"
@@ -71,7 +74,7 @@ exit_program
 crlf 'echo basic\necho first\necho second\n' >"$work/expected_list"
 cmp "$work/expected_list" "$settings/cmdList.ini" || { od -c "$settings/cmdList.ini" >&2; fail "the second start did not keep the history"; }
 grep -qx $'AddLoad=1\r' "$settings/quellun.ini" || fail "the second start did not keep the settings"
-[[ "$(ls -A "$folder" | tr '\n' ' ')" == "quellun.exe readme.txt " ]] || fail "files beside the program: $(ls -A "$folder")"
+[[ "$(ls -A "$folder" | LC_ALL=C sort | tr '\n' ' ')" == "Scintilla-License.txt quellun.exe readme.txt " ]] || fail "files beside the program: $(ls -A "$folder")"
 
 # A folder the user can write: a portable copy, whatever %APPDATA% holds.
 make_writable "$folder"

@@ -28,8 +28,9 @@ struct TWinControl::TNative {
     wchar_t pendingHighSurrogate = 0;
     // A form shown minimized: OnShow waits until the window is first restored.
     bool showPending = false;
-    // Text appended to a memo and not yet given to its window (NativeShowAppended gives it).
-    std::wstring pendingAppend;
+    // The memo's drawing is held off while appended pieces go in (NativeShowAppended brings it
+    // back).
+    bool redrawHeld = false;
 };
 
 struct TMenuItem::TNative {

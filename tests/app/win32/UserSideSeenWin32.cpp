@@ -4,6 +4,8 @@
 
 #include "forms/win32/Win32Native.h"
 
+#include <Scintilla.h>
+
 using w32::AnsiFromWide;
 
 namespace user {
@@ -62,19 +64,13 @@ std::string MemoTextShown(TMemo *memo) {
 }
 
 bool MemoCaretInSight(TMemo *memo) {
-    const HWND edit = memo->Handle();
-    DWORD start = 0, end = 0;
-    ::SendMessageW(edit, EM_GETSEL, reinterpret_cast<WPARAM>(&start),
-                   reinterpret_cast<LPARAM>(&end));
-    // The place of the caret's character (the one before it when it is at the very end).
-    const auto length = static_cast<DWORD>(::GetWindowTextLengthW(edit));
-    const DWORD at = end >= length && end > 0 ? end - 1 : end;
-    const LRESULT place = ::SendMessageW(edit, EM_POSFROMCHAR, at, 0);
-    if (place == -1)
-        return false;
+    // The place the view draws the caret at (the top of its line), asked of the view itself.
+    const HWND view = memo->Handle();
+    const auto caret = ::SendMessageW(view, SCI_GETCURRENTPOS, 0, 0);
+    const POINT p{static_cast<LONG>(::SendMessageW(view, SCI_POINTXFROMPOSITION, 0, caret)),
+                  static_cast<LONG>(::SendMessageW(view, SCI_POINTYFROMPOSITION, 0, caret))};
     RECT r{};
-    ::GetClientRect(edit, &r);
-    const POINT p{static_cast<short>(LOWORD(place)), static_cast<short>(HIWORD(place))};
+    ::GetClientRect(view, &r);
     return ::PtInRect(&r, p) != FALSE;
 }
 

@@ -10,6 +10,7 @@
 
 #include "forms/win32/Win32Native.h"
 
+#include <Scintilla.h>
 #include <commctrl.h>
 #include <commdlg.h>
 #include <dlgs.h>
@@ -574,24 +575,20 @@ std::vector<TShownMenu> MenuBar(TForm *form) {
 }
 
 bool MemoWordWrap(TMemo *memo) {
-    // An EDIT without automatic horizontal scrolling breaks its lines at the right edge.
-    return !(::GetWindowLongPtrW(WindowOf(memo), GWL_STYLE) & ES_AUTOHSCROLL);
+    return ::SendMessageW(WindowOf(memo), SCI_GETWRAPMODE, 0, 0) != SC_WRAP_NONE;
 }
 
 TScrollStyle MemoScrollBars(TMemo *memo) {
-    const LONG_PTR style = ::GetWindowLongPtrW(WindowOf(memo), GWL_STYLE);
-    const bool h = style & WS_HSCROLL, v = style & WS_VSCROLL;
+    // The bars the view shows when its text needs them.
+    const bool h = ::SendMessageW(WindowOf(memo), SCI_GETHSCROLLBAR, 0, 0) != 0;
+    const bool v = ::SendMessageW(WindowOf(memo), SCI_GETVSCROLLBAR, 0, 0) != 0;
     return h && v ? ssBoth : h ? ssHorizontal : v ? ssVertical : ssNone;
 }
 
 int MemoLineCount(TMemo *memo) {
-    // The lines of the text, not the rows word wrap makes of them.
-    const std::wstring text = w32::WindowText(WindowOf(memo));
-    int lines = 1;
-    for (std::size_t i = 0; i + 1 < text.size(); ++i)
-        if (text[i] == L'\r' && text[i + 1] == L'\n')
-            ++lines;
-    return lines;
+    // The lines the view lays out, each ended by a line break (not the rows word wrap makes of
+    // them), asked of the view.
+    return static_cast<int>(::SendMessageW(WindowOf(memo), SCI_GETLINECOUNT, 0, 0));
 }
 
 int DropDownRows(TComboBox *box) {

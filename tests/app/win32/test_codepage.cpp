@@ -1,8 +1,8 @@
-// The system's code page on Windows (932 under the tests). The view holds its characters: a
-// double-byte character cut short at the end of what a child wrote cannot be kept as a byte, and
-// is shown as the code page's stand-in "・", but the line break after it stays, so the next
-// block starts on a line of its own. What it cannot hold never becomes a command line; and the
-// interpreter a line runs through is the system's own.
+// The system's code page on Windows (932 under the tests). The view holds the bytes of the code
+// page as the child wrote them: a double-byte character cut short at the end of what a child
+// wrote is kept as the one byte it is, and the line break after it stays, so the next block
+// starts on a line of its own. What the code page cannot hold never becomes a command line; and
+// the interpreter a line runs through is the system's own.
 #include "AppHarness.h"
 #include "BuildSide.h"
 #include "UserSideWin32.h"
@@ -17,7 +17,7 @@ TEST_F(AppTest, ACharacterCutShortAtTheEndOfABlockKeepsTheLineBreakAfterIt) {
     TypeAndEnter(line);
     const std::string p = startDir.string() + ">";
     EXPECT_EQ(frmMain->MemoConsole->Text(),
-              NativeLines(p + "\n" + line + "\nok" + SystemText("・") + "\n\n" + p + "\n"));
+              NativeLines(p + "\n" + line + "\nok\x93\n\n" + p + "\n"));
     EXPECT_EQ(user::MemoLineCount(frmMain->MemoConsole), 6);
 }
 
