@@ -26,6 +26,7 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStyleHints>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -639,6 +640,36 @@ TEST_F(FormsGui, ACrLfAppendedInTwoPiecesIsOneLineBreak) {
         }
         EXPECT_EQ(m->Text(), c.Text);
     }
+}
+
+// Qt draws the whole line of a text field at every blink of its caret: with a long line in the
+// command box, the caret holds still and a window left alone paints nothing.
+TEST_F(FormsGui, ALongLineInTheBoxLeavesTheIdleWindowStill) {
+    class TPaints : public QObject {
+    public:
+        int Count = 0;
+        bool eventFilter(QObject *, QEvent *e) override {
+            Count += e->type() == QEvent::Paint;
+            return false;
+        }
+    } paints;
+    QWidget *edit = Focus(Form->Cmb);
+    edit->installEventFilter(&paints);
+    const int blink = QGuiApplication::styleHints()->cursorFlashTime();
+    ASSERT_GT(blink, 0);
+    for (const int length : {10, 100000, 10}) {
+        SCOPED_TRACE(length);
+        Form->Cmb->SetText(std::string(static_cast<std::size_t>(length), 'a'));
+        QCoreApplication::processEvents();
+        paints.Count = 0;
+        // Three blinks' time, the window left alone.
+        QTest::qWait(3 * blink);
+        if (length > 4096)
+            EXPECT_EQ(paints.Count, 0);
+        else
+            EXPECT_GT(paints.Count, 0);
+    }
+    edit->removeEventFilter(&paints);
 }
 
 TEST(TextBoundary, BytesRoundTripThroughQString) {

@@ -94,5 +94,10 @@ void InstallShortcutFilter();
 // Ctrl+C in the terminal) closes the main form as its close box does, so the close query saves
 // what it saves. Installed once.
 void InstallTerminationRequest();
+// The caret of the text fields holds still while the command box holds a line longer than
+// kSteadyCaretLength characters (Qt draws the whole line at every blink), and blinks again when
+// it is shorter.
+inline constexpr qsizetype kSteadyCaretLength = 4096;
+void SteadyCaretForLength(qsizetype length);
 
 } // namespace qtb

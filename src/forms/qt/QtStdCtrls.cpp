@@ -15,6 +15,8 @@
 #include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QStyleHints>
+#include <QGuiApplication>
 #include <QListView>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -265,6 +267,16 @@ void TComboBox::NativeClearItems() {
     c->clear();
 }
 
+namespace qtb {
+
+void SteadyCaretForLength(qsizetype length) {
+    // The blink is the application's setting: the other text fields hold short texts.
+    static const int blink = QGuiApplication::styleHints()->cursorFlashTime();
+    QGuiApplication::styleHints()->setCursorFlashTime(length > kSteadyCaretLength ? 0 : blink);
+}
+
+} // namespace qtb
+
 void TComboBox::CreateHandle() {
     auto *w = new QComboBox;
     w->setEditable(true);
@@ -288,6 +300,11 @@ void TComboBox::CreateHandle() {
     // line edit inside it.
     edit->setAcceptDrops(false);
     w->setAcceptDrops(true);
+    // Qt draws the whole line at every blink of the caret: a line of a hundred thousand
+    // characters cost a few percent of a core while the window sat idle. The caret holds still
+    // while the box holds a long line.
+    QObject::connect(edit, &QLineEdit::textChanged, edit,
+                     [](const QString &text) { qtb::SteadyCaretForLength(text.size()); });
     FNative->widget = w;
     FNative->client = w;
     FNative->keyTarget = edit;

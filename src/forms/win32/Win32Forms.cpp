@@ -80,19 +80,16 @@ TWindowBounds WorkAreaFor(const TWindowBounds &b) {
     return {a.left, a.top, a.right - a.left, a.bottom - a.top};
 }
 
-// The density of the monitor a window is on, as a program aware of each monitor's density sees
-// it; 0 where the system has no function to say it (before Windows 10: there the window learns
-// of another density from WM_DPICHANGED alone).
+} // namespace
+
+namespace w32 {
+
 int WindowDpi(HWND hwnd) {
     using TGetDpiForWindow = UINT(WINAPI *)(HWND);
     static const auto getDpiForWindow = reinterpret_cast<TGetDpiForWindow>(reinterpret_cast<void *>(
         ::GetProcAddress(::GetModuleHandleW(L"user32.dll"), "GetDpiForWindow")));
     return getDpiForWindow ? static_cast<int>(getDpiForWindow(hwnd)) : 0;
 }
-
-} // namespace
-
-namespace w32 {
 
 const wchar_t *const FormClass = L"QuellunForm";
 const wchar_t *const PanelClass = L"QuellunPanel";

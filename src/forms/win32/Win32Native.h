@@ -84,6 +84,11 @@ HWND ParentWindowFor(TWinControl *control);
 HWND CreateControlWindow(TWinControl *control, HWND parent, const wchar_t *windowClass,
                          const std::wstring &text, DWORD style, DWORD exStyle = 0);
 
+// The density of the monitor a window is on, as a program aware of each monitor's density sees
+// it; 0 where the system has no function to say it (before Windows 10: there the window learns
+// of another density from WM_DPICHANGED alone).
+int WindowDpi(HWND hwnd);
+
 // The modifier keys held now (as the keyboard state of the message being handled).
 TShiftState ShiftNow();
 

@@ -268,10 +268,15 @@ void ApplyFont(HWND view, HFONT font) {
                                              nullptr);
     std::string utf8(static_cast<std::size_t>(std::max(length, 1)), '\0');
     ::WideCharToMultiByte(CP_UTF8, 0, face.c_str(), -1, utf8.data(), length, nullptr, nullptr);
-    const HDC screen = ::GetDC(nullptr);
-    const int dpi = ::GetDeviceCaps(screen, LOGPIXELSY);
-    ::ReleaseDC(nullptr, screen);
-    // The height in points (hundredths), from the pixels the font has on this screen.
+    // The height in points (hundredths), from the pixels the font has, at the density the
+    // component turns points into pixels with: the window's (it learns of a new one after the
+    // form has sent the font for it, and then keeps the points), else the screen's.
+    int dpi = WindowDpi(view);
+    if (dpi <= 0) {
+        const HDC screen = ::GetDC(nullptr);
+        dpi = ::GetDeviceCaps(screen, LOGPIXELSY);
+        ::ReleaseDC(nullptr, screen);
+    }
     const int pixels = std::abs(lf.lfHeight);
     if (pixels > 0)
         Sci(view, SCI_STYLESETSIZEFRACTIONAL, STYLE_DEFAULT,
@@ -295,11 +300,18 @@ void TMemo::CreateHandle() {
     SetUpView(view);
     // Escape means nothing to the view's text.
     FNative->charHook = [](wchar_t c) { return c == 27; };
-    // The component draws with its own fonts: the form's font reaches it as a style.
-    FNative->messageHook = [view](UINT msg, WPARAM wp, LPARAM, LRESULT &result) {
+    // The component draws with its own fonts: the form's font reaches it as a style, and is
+    // what the view answers when asked for its font, as the system's controls do.
+    FNative->messageHook = [view, font = HFONT{}](UINT msg, WPARAM wp, LPARAM,
+                                                 LRESULT &result) mutable {
+        if (msg == WM_GETFONT) {
+            result = reinterpret_cast<LRESULT>(font);
+            return true;
+        }
         if (msg != WM_SETFONT)
             return false;
-        ApplyFont(view, reinterpret_cast<HFONT>(wp));
+        font = reinterpret_cast<HFONT>(wp);
+        ApplyFont(view, font);
         result = 0;
         return true;
     };
