@@ -42,8 +42,12 @@ void operator delete(void *p, std::size_t) noexcept {
 
 namespace {
 
+// A copy of the test child under a name of this test's own, so that the children of tests
+// running beside it are not counted.
+const char *const kChildName = "reader_failure_child.exe";
+
 AnsiString Child(const AnsiString &args) {
-    return "cmd.exe /c \"\"" + ExeFolder() + "win_test_child.exe\" " + args + "\"";
+    return "cmd.exe /c \"\"" + ExeFolder() + kChildName + "\" " + args + "\"";
 }
 
 // The test children running now.
@@ -54,7 +58,7 @@ std::set<DWORD> Children() {
     entry.dwSize = sizeof entry;
     for (BOOL more = ::Process32FirstW(snapshot, &entry); more;
          more = ::Process32NextW(snapshot, &entry))
-        if (lstrcmpiW(entry.szExeFile, L"win_test_child.exe") == 0)
+        if (lstrcmpiW(entry.szExeFile, L"reader_failure_child.exe") == 0)
             pids.insert(entry.th32ProcessID);
     ::CloseHandle(snapshot);
     return pids;
@@ -72,6 +76,8 @@ bool ChildrenGone() {
 }
 
 TEST(ReaderFailure, EndsTheRunAndItsChildWithAnErrorTheUserReads) {
+    ASSERT_TRUE(::CopyFileA((ExeFolder() + "win_test_child.exe").c_str(),
+                            (ExeFolder() + kChildName).c_str(), FALSE));
     ASSERT_TRUE(Children().empty());
     testThread = ::GetCurrentThreadId();
     // The child writes a line and waits for a program it started (a minute's sleeper), which
