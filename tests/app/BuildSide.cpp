@@ -5,6 +5,7 @@
 #include "rtl/SysUtils.h"
 
 #include <cctype>
+#include <chrono>
 #include <cerrno>
 #include <cstdio>
 #include <fstream>
@@ -245,6 +246,13 @@ TUnreadableFile::~TUnreadableFile() {
         ::CloseHandle(reinterpret_cast<HANDLE>(FHandle));
 }
 
+bool AskToEndFromOutside(TForm *form) {
+    const LRESULT answer = ::SendMessageW(static_cast<HWND>(form->Handle()), WM_QUERYENDSESSION,
+                                          0, ENDSESSION_LOGOFF);
+    Application->ProcessMessages();
+    return answer != FALSE;
+}
+
 int DiskFullCode() {
     return ERROR_DISK_FULL;
 }
@@ -300,6 +308,16 @@ TUnreadableFile::TUnreadableFile(const fs::path &path) {
 }
 
 TUnreadableFile::~TUnreadableFile() = default;
+
+bool AskToEndFromOutside(TForm *form) {
+    if (::raise(SIGTERM) != 0)
+        return false;
+    // The signal reaches the window through its event loop; the close is the answer.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (form->Visible() && std::chrono::steady_clock::now() < deadline)
+        Application->ProcessMessages();
+    return true;
+}
 
 int DiskFullCode() {
     return ENOSPC;

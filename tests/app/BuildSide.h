@@ -8,6 +8,8 @@
 // of the tests go through NativeLines (common/NativeText.h).
 #pragma once
 
+#include "forms/Forms.h"
+
 #include "rtl/AnsiStrings.h"
 
 #include <cstddef>
@@ -112,6 +114,12 @@ private:
     bool FAvailable = false;
     std::intptr_t FHandle = 0;
 };
+
+// Asks the program to end from outside, as the system does: a termination signal (SIGTERM) on
+// Linux, which the window takes as a close; the end of the user's session on Windows
+// (WM_QUERYENDSESSION to `form`). The window's events are handled until the request was. The
+// answer: whether the program let the session end (a signal asks no answer: true).
+bool AskToEndFromOutside(TForm *form);
 
 // The system's error code for a full disk (ENOSPC; ERROR_DISK_FULL).
 int DiskFullCode();

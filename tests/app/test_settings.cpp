@@ -225,6 +225,54 @@ TEST_F(AppTest, AnUnwritableCmdListKeepsTheWindowOpenOnceAndSaysWhyAndHowToLeave
     }
 }
 
+// The program asked to end from outside (a termination signal; on Windows the end of the user's
+// session) saves what it can and never waits for the user: what failed goes to the log, and the
+// session may end.
+TEST_F(AppTest, AnEndFromOutsideSavesWhatItCanAndNeverWaits) {
+    struct TCase {
+        const char *Name;
+        bool HistoryWritable;
+    };
+    // The failing case first, while the application has not ended yet.
+    const TCase cases[] = {{"the history cannot be written", false},
+                           {"the history can be written", true}};
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        WriteFile(exeDir / "default.ini", "dir\n");
+        if (!c.HistoryWritable)
+            fs::create_directories(exeDir / "cmdList.ini");
+        StartWindow();
+        ClearBoxes();
+        testing::internal::CaptureStderr();
+        const bool mayEnd = build::AskToEndFromOutside(frmMain);
+        const std::vector<std::string> logged = ProgramErrorLines();
+        EXPECT_TRUE(mayEnd);
+        // A signal closes the window as its close box does; the session's end only asks.
+        if (!build::Windows()) {
+            EXPECT_FALSE(frmMain->Visible());
+            EXPECT_TRUE(Application->Terminated());
+        }
+        // Nothing waits for the user, and the settings are written whatever becomes of the
+        // history.
+        EXPECT_TRUE(Boxes().empty());
+        EXPECT_TRUE(fs::exists(settingsFile));
+        if (c.HistoryWritable) {
+            EXPECT_EQ(ReadFile(exeDir / "cmdList.ini"), NativeLines("dir\n"));
+            EXPECT_TRUE(logged.empty());
+        } else {
+            ASSERT_EQ(logged.size(), 1u);
+            EXPECT_EQ(logged[0].rfind("quellun: 入力したコマンドを " +
+                                          (exeDir / "cmdList.ini").string() + " に保存できません: ",
+                                      0),
+                      0u)
+                << logged[0];
+            EXPECT_TRUE(fs::is_directory(exeDir / "cmdList.ini"));
+        }
+        DestroyWindow();
+        RemoveFilesBesideExe();
+    }
+}
+
 TEST_F(AppTest, AnUnreadableDefaultListShowsItsPathAndSkipsTheMerge) {
     // A default.ini that exists but cannot be opened for reading.
     build::TUnreadableFile unreadable(exeDir / "default.ini");

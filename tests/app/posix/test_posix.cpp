@@ -1,12 +1,11 @@
-// What only the POSIX systems have: a termination signal, file modes and the umask, the
-// capabilities that let root pass over permissions, and symbolic links that anyone may make
-// (Windows gives them only to administrators, and wine makes none). (The Windows build's forms of
-// closing from outside are in win32/.)
+// What only the POSIX systems have: file modes and the umask, the capabilities that let root pass
+// over permissions, and symbolic links that anyone may make (Windows gives them only to
+// administrators, and wine makes none). (A termination signal, like the end of the session on
+// Windows, is asked for by the shared window tests through BuildSide.)
 #include "AppHarness.h"
 #include "common/FileOverride.h"
 #include "rtl/IniFiles.h"
 
-#include <csignal>
 #include <sys/stat.h>
 
 namespace {
@@ -59,46 +58,6 @@ TEST_F(AppTest, AReadOnlyFolderWithAWritableSettingsFileStillSaves) {
     EXPECT_TRUE(closed);
     EXPECT_EQ(TIniFile(settingsFile.string()).ReadInteger("Form", "Left", 0), 9);
     EXPECT_EQ(TIniFile(settingsFile.string()).ReadInteger("Form", "Width", 0), 640);
-}
-
-TEST_F(AppTest, ATerminationSignalClosesThroughTheCloseQueryWhateverFails) {
-    struct TCase {
-        const char *Name;
-        bool HistoryWritable;
-    };
-    // The failing case first, while the application has not ended yet.
-    const TCase cases[] = {{"the history cannot be written", false},
-                           {"the history can be written", true}};
-    for (const TCase &c : cases) {
-        SCOPED_TRACE(c.Name);
-        WriteFile(exeDir / "default.ini", "dir\n");
-        if (!c.HistoryWritable)
-            fs::create_directories(exeDir / "cmdList.ini");
-        StartWindow();
-        ClearBoxes();
-        testing::internal::CaptureStderr();
-        ASSERT_EQ(::raise(SIGTERM), 0);
-        user::WaitUntil([] { return !frmMain->Visible(); }, 2000);
-        const std::vector<std::string> logged = ProgramErrorLines();
-        EXPECT_FALSE(frmMain->Visible());
-        EXPECT_TRUE(Application->Terminated());
-        EXPECT_TRUE(fs::exists(settingsFile));
-        // Nothing waits for the user: what failed is in the log.
-        EXPECT_TRUE(Boxes().empty());
-        if (c.HistoryWritable) {
-            EXPECT_EQ(ReadFile(exeDir / "cmdList.ini"), "dir\n");
-            EXPECT_TRUE(logged.empty());
-        } else {
-            ASSERT_EQ(logged.size(), 1u);
-            EXPECT_EQ(logged[0].rfind("quellun: 入力したコマンドを " +
-                                          (exeDir / "cmdList.ini").string() + " に保存できません: ",
-                                      0),
-                      0u)
-                << logged[0];
-        }
-        DestroyWindow();
-        RemoveFilesBesideExe();
-    }
 }
 
 // The settings file may be a link into the user's own folder of dotfiles: it stays a link, and
