@@ -39,20 +39,6 @@ DWORD Attributes(const AnsiString &path) {
     return ::GetFileAttributesA(path.c_str());
 }
 
-// Starts a Linux program (wine starts one named by its Unix path). Its end is not seen from
-// here (wine hands the process over to Linux at once), so the caller waits for its effect.
-void StartUnixProgram(const AnsiString &line) {
-    STARTUPINFOA startup{};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION started{};
-    AnsiString copy = line;
-    if (::CreateProcessA(nullptr, copy.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                         &startup, &started)) {
-        ::CloseHandle(started.hProcess);
-        ::CloseHandle(started.hThread);
-    }
-}
-
 // Waits up to five seconds for `condition`; its last answer.
 template <typename TCondition> bool WaitFor(TCondition condition) {
     const ULONGLONG end = ::GetTickCount64() + 5000;
@@ -62,6 +48,32 @@ template <typename TCondition> bool WaitFor(TCondition condition) {
         ::Sleep(10);
     }
     return true;
+}
+
+// Runs a Linux shell line to its end. Wine hands a Unix program over to Linux at once, so its
+// end is not seen from here; the line leaves a mark in a folder of its own when it is done, and
+// nothing looks at the folder being changed until then (a probe made there while it changes
+// might be left behind).
+bool RunUnixLine(const AnsiString &line) {
+    static int count = 0;
+    const AnsiString mark = "/tmp/quellun-unix-line-" + std::to_string(::GetCurrentProcessId()) +
+                            "-" + std::to_string(++count);
+    AnsiString command = "Z:\\bin\\sh -c \"" + line + "; /usr/bin/touch " + mark + "\"";
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION started{};
+    if (!::CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                          &startup, &started))
+        return false;
+    ::CloseHandle(started.hProcess);
+    ::CloseHandle(started.hThread);
+    AnsiString windowsMark = "Z:" + mark;
+    for (char &c : windowsMark)
+        if (c == '/')
+            c = '\\';
+    const bool done = WaitFor([&] { return Attributes(windowsMark) != INVALID_FILE_ATTRIBUTES; });
+    ::DeleteFileA(windowsMark.c_str());
+    return done;
 }
 
 // A folder that takes no new file while the files in it stay writable, as a medium or a share
@@ -85,22 +97,17 @@ public:
             return;
         const AnsiString unixPath = name;
         ::HeapFree(::GetProcessHeap(), 0, name);
-        FOn = "Z:\\usr\\bin\\chattr +i " + unixPath;
-        FOff = "Z:\\usr\\bin\\chattr -i " + unixPath;
-        StartUnixProgram(FOn);
-        if (WaitFor([&] { return !DirectoryWritable(FFolder); }))
+        FOn = "/usr/bin/chattr +i '" + unixPath + "'";
+        FOff = "/usr/bin/chattr -i '" + unixPath + "'";
+        if (RunUnixLine(FOn) && !DirectoryWritable(FFolder))
             return;
         // Not root: the permission does it.
-        StartUnixProgram(FOff);
-        FOn = "Z:\\bin\\chmod a-w " + unixPath;
-        FOff = "Z:\\bin\\chmod u+w " + unixPath;
-        StartUnixProgram(FOn);
-        WaitFor([&] { return !DirectoryWritable(FFolder); });
+        RunUnixLine(FOff);
+        FOn = "/usr/bin/chmod a-w '" + unixPath + "'";
+        FOff = "/usr/bin/chmod u+w '" + unixPath + "'";
+        RunUnixLine(FOn);
     }
-    ~TFolderTakingNoNewFile() {
-        StartUnixProgram(FOff);
-        WaitFor([&] { return DirectoryWritable(FFolder); });
-    }
+    ~TFolderTakingNoNewFile() { RunUnixLine(FOff); }
     TFolderTakingNoNewFile(const TFolderTakingNoNewFile &) = delete;
     TFolderTakingNoNewFile &operator=(const TFolderTakingNoNewFile &) = delete;
 
