@@ -60,25 +60,6 @@ AnsiString GroupedDigits(std::uint64_t n) {
     return digits;
 }
 
-// How much of `text` fits within `linesLeft` lines: whole lines, each taken from `linesLeft`
-// (a last line without a line break is bounded by the bytes already). The count stops as soon as
-// the limit is reached, so a text within it is read once at memchr's speed, and one far beyond
-// it only up to the cut.
-std::size_t LengthWithinLines(std::string_view text, std::uint64_t &linesLeft) {
-    const char *p = text.data();
-    const char *end = p + text.size();
-    while (p < end) {
-        if (linesLeft == 0)
-            return static_cast<std::size_t>(p - text.data());
-        const auto *br = static_cast<const char *>(std::memchr(p, '\n', end - p));
-        if (!br)
-            break;
-        --linesLeft;
-        p = br + 1;
-    }
-    return text.size();
-}
-
 // The history's entries compared as LowerAscii compares them: letters lowered character by
 // character (no trail byte of a double-byte character is changed), while hashing and comparing,
 // never into a copy.
@@ -639,11 +620,9 @@ void TfrmMain::ExecuteCommandLine() {
     RunInterpreter(command);
 }
 
-void TfrmMain::AddRunOutput(std::string_view text, std::uint64_t leftOut, std::uint64_t &linesLeft,
-                            const char *streamName) {
-    const std::size_t kept = LengthWithinLines(text, linesLeft);
-    AddOutput(text.substr(0, kept));
-    AddLeftOutNotice(leftOut + text.size() - kept, streamName);
+void TfrmMain::AddRunOutput(std::string_view text, std::uint64_t leftOut, const char *streamName) {
+    AddOutput(text);
+    AddLeftOutNotice(leftOut, streamName);
 }
 
 void TfrmMain::AddLeftOutNotice(std::uint64_t leftOut, const char *streamName) {
@@ -692,14 +671,10 @@ void TfrmMain::RunInterpreter(const AnsiString &command) {
     // blocks do: the typed line before it and the prompt after it keep their lines.
     if (live && !MemoConsole->EndsWithLineBreak())
         MemoConsole->AppendText(LineBreak());
-    std::uint64_t linesLeft = OutputLimitBytes() / kBytesPerLine;
-    std::uint64_t cut[2] = {0, 0};
+    control.LineLimit = OutputLimitBytes() / kBytesPerLine;
     if (live)
-        control.OnOutput = [&](TRunStream stream, std::string_view text) {
-            const std::size_t kept = LengthWithinLines(text, linesLeft);
-            if (kept > 0)
-                MemoConsole->AppendText(text.substr(0, kept));
-            cut[stream == TRunStream::Error] += text.size() - kept;
+        control.OnOutput = [&](TRunStream, std::string_view text) {
+            MemoConsole->AppendText(text);
         };
     FRunningCommands.push_back({command, &control});
     ShowRunState();
@@ -718,11 +693,11 @@ void TfrmMain::RunInterpreter(const AnsiString &command) {
         // The live text stands in for the two blocks.
         if (!MemoConsole->EndsWithLineBreak())
             MemoConsole->AppendText(LineBreak());
-        AddLeftOutNotice(result.OutputLeftOut + cut[0], "標準出力");
-        AddLeftOutNotice(result.ErrorLeftOut + cut[1], "標準エラー出力");
+        AddLeftOutNotice(result.OutputLeftOut, "標準出力");
+        AddLeftOutNotice(result.ErrorLeftOut, "標準エラー出力");
     } else {
-        AddRunOutput(result.Output, result.OutputLeftOut, linesLeft, "標準出力");
-        AddRunOutput(result.Error, result.ErrorLeftOut, linesLeft, "標準エラー出力");
+        AddRunOutput(result.Output, result.OutputLeftOut, "標準出力");
+        AddRunOutput(result.Error, result.ErrorLeftOut, "標準エラー出力");
     }
     AddOutput(Prompt());
 }

@@ -104,10 +104,9 @@ private:
     AnsiString CommandText() const;
     void ExecuteCommandLine();
     void AddOutput(std::string_view text);
-    // One stream of a run into the view, held to the lines left of the run's limit; a line tells
-    // how much of it was left out, where it was cut.
-    void AddRunOutput(std::string_view text, std::uint64_t leftOut, std::uint64_t &linesLeft,
-                      const char *streamName);
+    // One stream of a run into the view; a line tells how much of it was left out, where it was
+    // cut by the run's limits.
+    void AddRunOutput(std::string_view text, std::uint64_t leftOut, const char *streamName);
     // What a run keeps, from [option] OutputLimit.
     std::uint64_t OutputLimitBytes() const;
     void LoadSettings();

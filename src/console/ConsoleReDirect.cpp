@@ -99,7 +99,7 @@ void RunRedirected(const AnsiString &commandLine, TRunOutput &result, std::uint6
     result.Output.clear();
     result.Error.clear();
     result.OutputLeftOut = result.ErrorLeftOut = 0;
-    TOutputBudget budget(limit);
+    TOutputBudget budget(limit, control.LineLimit);
     RunChildReported(commandLine, {result.Output, result.OutputLeftOut},
                      {result.Error, result.ErrorLeftOut}, budget, pump, &control);
 }
@@ -141,6 +141,25 @@ std::uint64_t TOutputBudget::Take(std::uint64_t wanted) {
     return taken;
 }
 
+std::size_t TOutputBudget::TakeLines(std::string_view text) {
+    if (!FLimitsLines || text.empty())
+        return text.size();
+    const auto breaks = static_cast<std::uint64_t>(std::count(text.begin(), text.end(), '\n'));
+    std::uint64_t left = FLinesLeft.load(std::memory_order_relaxed);
+    std::uint64_t taken;
+    do
+        taken = std::min(left, breaks);
+    while (taken != 0 &&
+           !FLinesLeft.compare_exchange_weak(left, left - taken, std::memory_order_relaxed));
+    if (taken == breaks && left > taken)
+        return text.size();
+    // The cut: just after the last line break taken.
+    std::size_t end = 0;
+    for (std::uint64_t i = 0; i < taken; ++i)
+        end = text.find('\n', end) + 1;
+    return end;
+}
+
 TStreamCapture::TStreamCapture(TStreamTarget target, TOutputBudget &budget)
     : FText(target.Text), FLeftOut(target.LeftOut), FBudget(budget),
       FBuffer(std::make_unique_for_overwrite<char[]>(kBufferSize)) {}
@@ -151,7 +170,8 @@ void TStreamCapture::Keep(std::size_t size) {
     // byte-by-byte compaction would.
     if (std::memchr(data, 0, size) != nullptr)
         size = static_cast<std::size_t>(std::remove(data, data + size, '\0') - data);
-    const auto kept = static_cast<std::size_t>(FBudget.Take(size));
+    const std::size_t kept =
+        FBudget.TakeLines({data, static_cast<std::size_t>(FBudget.Take(size))});
     // A large text outgrowing its room is copied whole into a new one twice its size: tens of
     // megabytes copied in one go, a pause of the window of tens of milliseconds. Past the first
     // megabyte, room for what the limit still allows (up to kRoomAtOnce) is made at once; the

@@ -83,6 +83,12 @@ public:
     // result's texts, which stay empty; what goes beyond the run's limit is counted there as ever.
     TLiveOutput OnOutput;
 
+    // At most this many lines of the two streams together are kept, beside the run's limit in
+    // bytes: whole lines as they arrive, the rest counted as left out like the bytes beyond that
+    // limit (a child writing millions of short lines costs whoever shows them by the line, and
+    // what would be dropped later is not kept meanwhile).
+    std::uint64_t LineLimit = kNoOutputLimit;
+
     // When set, the program the command line starts, by its full path, whatever the line's first
     // word finds (Windows: the application name of CreateProcessA, so that the system's cmd.exe
     // runs and never one in the current folder; the line itself is handed over unchanged). The

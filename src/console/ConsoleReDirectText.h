@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string_view>
 
 // One stream of a run as the shared code hands it to the runner backend: the text it fills as the
 // run goes, and the count of what was left out.
@@ -18,16 +19,24 @@ struct TStreamTarget {
     std::uint64_t &LeftOut;
 };
 
-// What is left of a run's limit, shared by its two streams (on Windows their reader threads).
+// What is left of a run's limits, in bytes and in lines, shared by its two streams (on Windows
+// their reader threads).
 class TOutputBudget {
 public:
-    explicit TOutputBudget(std::uint64_t limit) : FLeft(limit) {}
+    explicit TOutputBudget(std::uint64_t limit, std::uint64_t lineLimit = kNoOutputLimit)
+        : FLeft(limit), FLinesLeft(lineLimit), FLimitsLines(lineLimit != kNoOutputLimit) {}
     // Takes up to `wanted` bytes of what is left; gives how many it took.
     std::uint64_t Take(std::uint64_t wanted);
     std::uint64_t Left() const { return FLeft.load(std::memory_order_relaxed); }
+    // Of `text` (bytes Take granted), how much the lines left allow: whole lines, each taken
+    // from them, and the start of a line whose end is still to come only while a line is left
+    // for it. Once none is left, nothing more is kept of either stream.
+    std::size_t TakeLines(std::string_view text);
 
 private:
     std::atomic<std::uint64_t> FLeft;
+    std::atomic<std::uint64_t> FLinesLeft;
+    const bool FLimitsLines;
 };
 
 // One stream of a run. A read goes into the capture's own buffer, allocated once and never

@@ -178,6 +178,48 @@ TEST(RunControl, LiveOutputKeepsTheLimitAndCountsTheRest) {
     EXPECT_EQ(result.ErrorLeftOut, 4u);
 }
 
+TEST(RunControl, ALineLimitKeepsWholeLinesOfBothStreamsAndCountsTheRest) {
+    AnsiString counted;
+    for (int i = 1; i <= 100000; ++i)
+        counted += std::to_string(i) + "\n";
+    const std::size_t firstThousand = counted.find("1001\n");
+    struct TCase {
+        const char *Name;
+        const char *CommandLine;
+        std::uint64_t Lines;
+        AnsiString Output, Error;
+        std::uint64_t OutputLeftOut, ErrorLeftOut;
+    };
+    const TCase cases[] = {
+        {"within the limit", R"(printf 'a\nb\n')", 2, "a\nb\n", "", 0, 0},
+        {"a line begun while one is left", R"(printf 'a\nb')", 2, "a\nb", "", 0, 0},
+        {"a line begun when none is left", R"(printf 'a\nb\nc')", 2, "a\nb\n", "", 1, 0},
+        {"no line at all", R"(printf 'a\n')", 0, "", "", 2, 0},
+        {"cut over many reads", "seq 1 100000", 1000, counted.substr(0, firstThousand), "",
+         counted.size() - firstThousand, 0},
+        {"the error stream gets what the output left", R"(printf 'a\n'; printf 'e\nf\n' >&2)", 2,
+         "a\n", "e\n", 0, 2},
+    };
+    for (const bool live : {false, true}) {
+        for (const TCase &c : cases) {
+            SCOPED_TRACE(std::string(c.Name) + (live ? ", live" : ", kept"));
+            TRunControl control;
+            control.LineLimit = c.Lines;
+            AnsiString liveOutput, liveError;
+            if (live)
+                control.OnOutput = [&](TRunStream stream, std::string_view text) {
+                    (stream == TRunStream::Output ? liveOutput : liveError) += text;
+                };
+            TRunOutput result;
+            RunRedirected(c.CommandLine, result, kNoOutputLimit, control);
+            EXPECT_EQ(live ? liveOutput : result.Output, c.Output);
+            EXPECT_EQ(live ? liveError : result.Error, c.Error);
+            EXPECT_EQ(result.OutputLeftOut, c.OutputLeftOut);
+            EXPECT_EQ(result.ErrorLeftOut, c.ErrorLeftOut);
+        }
+    }
+}
+
 TEST(UserShell, TheInterpreterIsTheUsersShellOfThePosixFamilyElseBinSh) {
     struct TCase {
         const char *Name;
