@@ -217,8 +217,9 @@ TEST_F(AppTest, AnUnwritableCmdListKeepsTheWindowOpenOnceAndSaysWhyAndHowToLeave
         EXPECT_EQ(ProgramErrorLines(), c.Logged);
         // A refused close says it all again.
         ASSERT_EQ(Boxes().size(), c.Closes ? 1u : 2u);
-        if (!c.Closes)
+        if (!c.Closes) {
             EXPECT_EQ(Boxes()[1].Text, box);
+        }
         EXPECT_TRUE(fs::is_directory(list));
         DestroyWindow();
         RemoveFilesBesideExe();
@@ -407,10 +408,12 @@ TEST_F(AppTest, BoundsBeyondTheScreenAreBroughtOntoItAndSavedSo) {
         StartWindow();
         const TWindowBounds shown = user::OuterBounds(frmMain);
         EXPECT_TRUE(Contains(area, shown)) << Describe(shown) << " outside " << Describe(area);
-        if (c.width)
+        if (c.width) {
             EXPECT_EQ(shown.Width, c.width);
-        if (c.height)
+        }
+        if (c.height) {
             EXPECT_EQ(shown.Height, c.height);
+        }
         const TWindowBounds bounds{frmMain->Left(), frmMain->Top(), frmMain->Width(),
                                    frmMain->Height()};
         EXPECT_EQ(bounds, shown) << Describe(bounds) << " shown as " << Describe(shown);
