@@ -63,17 +63,20 @@ double RealtimeSeconds() {
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
 }
 
-// A 10 ms timer stands for the window's events: the longest gap between its ticks (and from the
-// last tick to Stop) is the longest time the window could not repaint or answer.
+// A 1 ms timer stands for the window's events: the longest gap between its ticks (and from the
+// last tick to Stop) is the longest time the window could not repaint or answer, to within a
+// millisecond. (A slower timer would add up to its own step: a tick that falls due just after
+// the window was served waits for the next turn, and the gap is then the step plus that wait.)
 class TGapWatch {
 public:
     TGapWatch() {
+        FTimer.setTimerType(Qt::PreciseTimer);
         QObject::connect(&FTimer, &QTimer::timeout, [this] { Tick(); });
     }
     void Start() {
         FLongest = 0;
         FLast = Clock::now();
-        FTimer.start(10);
+        FTimer.start(1);
     }
     double StopMs() {
         Tick();

@@ -57,7 +57,7 @@ namespace {
 // The toolkit takes a few microseconds a line, so a slice is sized in lines: as many as take
 // about this much processor time, judged by the slices before it. Processor time, not the
 // clock's, so that a busy machine does not shrink the slices into many small insertions.
-constexpr double kSliceCpuSeconds = 0.004;
+constexpr double kSliceCpuSeconds = 0.003;
 // The processor time is read over several slices together, once they have taken this much: the
 // thread's clock ticks coarsely on some systems (10 to 16 ms, wine's among them), so a single
 // slice of a cheap toolkit reads either nothing or a whole tick, which would shrink the next
@@ -67,8 +67,11 @@ constexpr double kMeasureCpuSeconds = 0.05;
 constexpr std::size_t kFirstSliceLines = 512;
 constexpr std::size_t kFewestSliceLines = 16;
 constexpr std::size_t kMostSliceLines = 64 * 1024;
-// How often the window is served between slices, by the clock: that is what the user sees.
-constexpr auto kServeEvery = std::chrono::milliseconds(20);
+// How often the window's events are served between slices, by the clock: with a slice's time on
+// top, no event waits longer than a frame at 60 Hz. The view itself is told of what came in (and
+// so painted again) at most once a frame, since telling it costs as much as a slice.
+constexpr auto kServeEvery = std::chrono::milliseconds(6);
+constexpr auto kShowEvery = std::chrono::milliseconds(16);
 
 // Two pieces of text read as one, without joining them.
 struct TTwoPieces {
@@ -118,6 +121,7 @@ void TMemo::AppendText(std::string_view text, std::string_view tail) {
     const TTwoPieces all{text, tail};
     using Clock = std::chrono::steady_clock;
     auto served = Clock::now();
+    auto shown = served;
     double measuredSeconds = 0;
     std::size_t measuredLines = 0;
     std::size_t lines = kFirstSliceLines;
@@ -141,8 +145,12 @@ void TMemo::AppendText(std::string_view text, std::string_view tail) {
             measuredSeconds = 0;
             measuredLines = 0;
         }
-        if (Clock::now() - served >= kServeEvery && Application) {
-            NativeShowAppended(false);
+        const auto now = Clock::now();
+        if (now - served >= kServeEvery && Application) {
+            if (now - shown >= kShowEvery) {
+                NativeShowAppended(false);
+                shown = now;
+            }
             Application->ProcessMessagesExceptInput();
             served = Clock::now();
         }

@@ -32,9 +32,9 @@ public:
     // Inserts `text` and then `tail` at the end of the text, puts the caret after them and
     // scrolls them into view, without touching the rest of the text. Neither piece is copied to
     // join them. A large text goes in by slices of whole lines, sized by the processor time they
-    // take, the tail with the last one; between slices the window is served about every 20 ms
-    // (repaints, the window system's questions), while the user's input waits until the whole
-    // text is in, so that no handler runs in the middle of it.
+    // take, the tail with the last one; between slices the window's events are served every few
+    // milliseconds and the view repainted once a frame, while the user's input waits until the
+    // whole text is in, so that no handler runs in the middle of it.
     void AppendText(std::string_view text, std::string_view tail = {});
     // True when the text ends with "\n"; cheap.
     bool EndsWithLineBreak() const;
