@@ -3,9 +3,9 @@
 // comes in, how soon the prompt is painted after the child's end, the output view against a bare
 // QPlainTextEdit, the peak memory of a run of 1 GB, the history's merge against a plain load, the
 // drop-down's first opening, a keystroke with autocomplete, and the start against a bare Qt window.
-// Usage: bench_window [ROW...] with ROW among gap, prompt, view, gigabyte, history, dropdown,
-// keystroke, startup (default: all). Each row prints its figures and one `NAME ratio=R` or
-// `NAME ms=X` line. Times are medians of alternating rounds; "cpu" is this thread's processor
+// Usage: bench_window [ROW...] with ROW among gap, prompt, view, clear, gigabyte, history,
+// dropdown, keystroke, startup (default: all). Each row prints its figures and one `NAME ratio=R`
+// or `NAME ms=X` line. Times are medians of alternating rounds; "cpu" is this thread's processor
 // time, which other programs on a busy machine do not inflate.
 #include "app/uMain.h"
 #include "console/ConsoleReDirect.h"
@@ -298,6 +298,45 @@ void RowView() {
     DropForm();
 }
 
+void RowClear() {
+    // "結果をクリア" on a view holding 50 MB, to the window painted, against a bare QPlainTextEdit
+    // holding the same text cleared with clear(); the longest gap of the window's events meanwhile.
+    MakeForm();
+    QPlainTextEdit bare;
+    bare.setFont(static_cast<QPlainTextEdit *>(frmMain->MemoConsole->Handle())->font());
+    bare.setLineWrapMode(QPlainTextEdit::NoWrap);
+    bare.resize(658, 446);
+    bare.show();
+    const std::string text = Output(50);
+    const QString qtext = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+    std::vector<double> ours, oursGap, bareMs;
+    for (int round = 0; round < 3; ++round) {
+        frmMain->MemoConsole->AppendText(text, "\n");
+        Application->ProcessMessages();
+        TGapWatch watch;
+        watch.Start();
+        auto start = Clock::now();
+        frmMain->mnuMemoClearClick(nullptr);
+        frmMain->MemoConsole->Repaint();
+        ours.push_back(Ms(Clock::now() - start));
+        Application->ProcessMessages();
+        oursGap.push_back(watch.StopMs());
+
+        bare.setPlainText(qtext);
+        QCoreApplication::processEvents();
+        start = Clock::now();
+        bare.clear();
+        bare.repaint();
+        bareMs.push_back(Ms(Clock::now() - start));
+        QCoreApplication::processEvents();
+    }
+    std::printf("clearing 50 MB in the view: %.1f ms to the view painted, longest gap %.1f ms; "
+                "bare QPlainTextEdit clear(): %.1f ms\n",
+                Median(ours), Median(oursGap), Median(bareMs));
+    std::printf("clear ms=%.1f\n", Median(oursGap));
+    DropForm();
+}
+
 // Run in a process of its own, so that its peak is its own: 1 GB through the window, the window
 // watched all along, then a command to show it still works.
 int GigabyteChild() {
@@ -549,6 +588,8 @@ int main(int argc, char **argv) {
         RowPrompt();
     if (wanted("view"))
         RowView();
+    if (wanted("clear"))
+        RowClear();
     if (wanted("gigabyte"))
         RowGigabyte(argv[0]);
     if (wanted("history"))

@@ -29,6 +29,8 @@
 #include <QStyleHints>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextLayout>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -623,8 +625,10 @@ TEST_F(FormsGui, ACrLfAppendedInTwoPiecesIsOneLineBreak) {
         {"CR, then LF and more", {{"a\r", ""}, {"\nb\n", ""}}, false, "a\nb\n"},
         {"CR as the tail, LF next", {{"a", "\r"}, {"\nb", ""}}, false, "a\nb"},
         {"CR, an empty piece, LF in the tail", {{"a\r", ""}, {"", "\nb"}}, false, "a\nb"},
-        {"the LF that ends a CR LF does not take the next one", {{"a\r", ""}, {"\n", ""}, {"\n", ""}},
-         false, "a\n\n"},
+        {"the LF that ends a CR LF does not take the next one",
+         {{"a\r", ""}, {"\n", ""}, {"\n", ""}},
+         false,
+         "a\n\n"},
         {"a whole CR LF in one piece", {{"a\r\n", ""}, {"\nb", ""}}, false, "a\n\nb"},
         {"a new text forgets the CR", {{"a\r", ""}, {"\nb", ""}}, true, "\nb"},
     };
@@ -748,6 +752,41 @@ TEST_F(FormsGui, MemoWordWrapAndScrollBars) {
     Form->Memo->SetSelStart(1);
     QTest::keyClick(w, Qt::Key_Return);
     EXPECT_EQ(Form->Memo->Text(), "a\nb");
+}
+
+TEST_F(FormsGui, ALargeTextClearedLeavesTheViewAsItWasSet) {
+    // A large text goes with its document (a new one takes its place at once); the view keeps
+    // its font, its wrapping and its editing, whether cleared or given a text of its own.
+    auto *edit = static_cast<QPlainTextEdit *>(W(Form->Memo));
+    Form->Memo->SetWordWrap(true);
+    const QFont font = edit->document()->defaultFont();
+    const bool undo = edit->document()->isUndoRedoEnabled();
+    AnsiString large;
+    while (large.size() < 300000)
+        large += "0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef\n";
+    for (const AnsiString &then : {AnsiString(), AnsiString("after")}) {
+        SCOPED_TRACE(then);
+        Form->Memo->AppendText(large);
+        const QTextDocument *before = edit->document();
+        Form->Memo->SetText(then);
+        ASSERT_NE(edit->document(), before);
+        EXPECT_EQ(Form->Memo->Text(), then);
+        EXPECT_EQ(edit->document()->defaultFont(), font);
+        EXPECT_EQ(edit->document()->isUndoRedoEnabled(), undo);
+        // A long line still wraps to the view's width.
+        Form->Memo->AppendText(AnsiString(5000, 'x'));
+        QCoreApplication::processEvents();
+        const QTextBlock last = edit->document()->lastBlock();
+        ASSERT_NE(last.layout(), nullptr);
+        EXPECT_GT(last.layout()->lineCount(), 1);
+        // And it takes keys as before.
+        QWidget *w = Focus(Form->Memo);
+        Form->Memo->SetText("ab");
+        Form->Memo->SetSelStart(1);
+        QTest::keyClick(w, Qt::Key_Return);
+        EXPECT_EQ(Form->Memo->Text(), "a\nb");
+        Form->Memo->SetText("");
+    }
 }
 
 TEST_F(FormsGui, ButtonClicksOnEnterAndSpace) {

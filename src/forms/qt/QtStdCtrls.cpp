@@ -13,19 +13,22 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
-#include <QStyleHints>
-#include <QGuiApplication>
 #include <QListView>
+#include <QPlainTextDocumentLayout>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QStyleHints>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QThread>
 
 #include <limits>
+#include <memory>
 
 using namespace qtb;
 
@@ -46,6 +49,59 @@ QString PlainText(const QPlainTextEdit *edit) {
             c = QLatin1Char('\n');
     return t;
 }
+
+// Takes documents the view no longer shows and deletes them on a thread of its own: deleting the
+// blocks of tens of megabytes of text takes the window tens of milliseconds, while a new empty
+// document takes none. A child of the view, so that the view's end waits for the last deletion.
+class TDocumentDisposer : public QObject {
+public:
+    // Found among the view's children by this name (the class has no meta-object of its own for
+    // findChild to tell it by).
+    static constexpr const char *kName = "quellunDocumentDisposer";
+
+    explicit TDocumentDisposer(QObject *parent) : QObject(parent) { setObjectName(kName); }
+    ~TDocumentDisposer() override { Join(); }
+
+    void Dispose(QTextDocument *document) {
+        Join();
+        // An object without a thread may be deleted from any thread.
+        document->setParent(nullptr);
+        document->moveToThread(nullptr);
+        FWorker.reset(QThread::create([document] { delete document; }));
+        FWorker->start(QThread::LowPriority);
+    }
+
+private:
+    void Join() {
+        if (FWorker)
+            FWorker->wait();
+    }
+    std::unique_ptr<QThread> FWorker;
+};
+
+// Gives the view a new document in place of a large one, with what the view had set on it.
+void ReplaceDocument(QPlainTextEdit *edit) {
+    QTextDocument *old = edit->document();
+    auto *disposer = static_cast<TDocumentDisposer *>(
+        edit->findChild<QObject *>(TDocumentDisposer::kName, Qt::FindDirectChildrenOnly));
+    if (!disposer)
+        disposer = new TDocumentDisposer(edit);
+    // Taken from its owner first: the view would delete a document it owns as it lets it go.
+    old->setParent(nullptr);
+    auto *fresh = new QTextDocument(edit);
+    fresh->setDocumentLayout(new QPlainTextDocumentLayout(fresh));
+    fresh->setDefaultFont(old->defaultFont());
+    fresh->setDocumentMargin(old->documentMargin());
+    fresh->setMaximumBlockCount(old->maximumBlockCount());
+    edit->setDocument(fresh);
+    // Set after: the view decides it anew for a document it is given.
+    fresh->setUndoRedoEnabled(old->isUndoRedoEnabled());
+    disposer->Dispose(old);
+}
+
+// From this many characters on, the view's text is replaced by a new document rather than
+// removed from its own.
+constexpr int kReplaceDocumentFrom = 64 * 1024;
 
 } // namespace
 
@@ -93,7 +149,10 @@ AnsiString TMemo::Text() const {
 }
 
 void TMemo::NativeSetText(const AnsiString &text) {
-    EditOf(this)->setPlainText(ToQ(text));
+    QPlainTextEdit *edit = EditOf(this);
+    if (edit->document()->characterCount() >= kReplaceDocumentFrom)
+        ReplaceDocument(edit);
+    edit->setPlainText(ToQ(text));
 }
 
 int TMemo::GetTextLen() const {
