@@ -15,14 +15,23 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLibraryInfo>
+#include <QLineEdit>
+#include <QLocale>
 #include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStringList>
 #include <QTextCursor>
 #include <QTimer>
+#include <QTranslator>
 #include <QVBoxLayout>
 
 #include <spawn.h>
@@ -366,6 +375,89 @@ int BareWindowChild() {
     return 0;
 }
 
+// A window of plain Qt with what the program's window has: its menus with their entries and keys,
+// the command box and the run button over the view, the hidden find bar, the same fonts and texts,
+// and Qt's Japanese translation (the program loads it for Qt's own dialogs).
+int SameWidgetsWindowChild() {
+    auto *translator = new QTranslator(qApp);
+    if (translator->load(QLocale(QLocale::Japanese), QStringLiteral("qtbase"), QStringLiteral("_"),
+                         QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(translator);
+    QMainWindow window;
+    QFont windowFont(window.font());
+    windowFont.setFamilies({QStringLiteral("IPAPGothic")});
+    windowFont.setPixelSize(12);
+    window.setFont(windowFont);
+    window.setWindowTitle(QStringLiteral("Quellun"));
+    const auto menu = [&](const char *title,
+                          std::initializer_list<std::pair<const char *, QKeySequence>> entries) {
+        QMenu *m = window.menuBar()->addMenu(QString::fromUtf8(title));
+        for (const auto &[text, key] : entries) {
+            if (std::string_view(text) == "-") {
+                m->addSeparator();
+                continue;
+            }
+            QAction *a = m->addAction(QString::fromUtf8(text));
+            a->setShortcut(key);
+        }
+    };
+    menu("ﾌｧｲﾙ(&F)", {{"名前を付けて保存(&S)", QKeySequence(Qt::CTRL | Qt::Key_S)},
+                      {"-", {}},
+                      {"終了(&Q)", {}}});
+    menu("編集(&E)", {{"入力したコマンドをクリア(&C)", {}},
+                      {"結果をクリア(&M)", QKeySequence(Qt::CTRL | Qt::Key_R)},
+                      {"-", {}},
+                      {"すべてを選択(&A)", QKeySequence(Qt::CTRL | Qt::Key_A)},
+                      {"-", {}},
+                      {"検索(&F)...", QKeySequence(Qt::CTRL | Qt::Key_F)},
+                      {"次を検索(&N)", QKeySequence(Qt::Key_F3)},
+                      {"前を検索(&P)", QKeySequence(Qt::SHIFT | Qt::Key_F3)},
+                      {"-", {}},
+                      {"実行中のコマンドを中止(&T)", QKeySequence(Qt::CTRL | Qt::Key_Cancel)}});
+    menu("設定(&S)", {{"入力したコマンドを終了時に保存(&S)", {}},
+                      {"基本コマンドを起動時に読み込む(&L)", {}},
+                      {"入力したコマンドを起動時に読み込む(&R)", {}},
+                      {"表示を右端で折り返す(&W)", {}},
+                      {"オートコンプリートを使用する(&A)", {}},
+                      {"実行中に出力を表示する(&O)", {}}});
+    auto *central = new QWidget;
+    auto *column = new QVBoxLayout(central);
+    auto *top = new QHBoxLayout;
+    auto *box = new QComboBox;
+    box->setEditable(true);
+    box->setMaxVisibleItems(8);
+    top->addWidget(box, 1);
+    top->addWidget(new QPushButton(QString::fromUtf8("実行")));
+    column->addLayout(top);
+    auto *view = new QPlainTextEdit;
+    QFont viewFont(view->font());
+    viewFont.setFamilies({QStringLiteral("IPAGothic")});
+    viewFont.setPixelSize(13);
+    view->setFont(viewFont);
+    view->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    view->setPlainText(QStringLiteral("\n"));
+    column->addWidget(view, 1);
+    auto *find = new QWidget;
+    auto *findRow = new QHBoxLayout(find);
+    findRow->addWidget(new QLabel(QString::fromUtf8("検索")));
+    findRow->addWidget(new QLineEdit);
+    findRow->addWidget(new QPushButton(QString::fromUtf8("次を検索")));
+    findRow->addWidget(new QPushButton(QString::fromUtf8("前を検索")));
+    findRow->addWidget(new QCheckBox(QString::fromUtf8("大文字と小文字を区別(&C)")));
+    findRow->addWidget(new QLabel);
+    findRow->addWidget(new QPushButton(QString::fromUtf8("×")));
+    find->hide();
+    column->addWidget(find);
+    window.setCentralWidget(central);
+    window.resize(666, 533);
+    window.show();
+    QCoreApplication::processEvents();
+    std::printf("0 0 %.1f 1\n", PeakRssMiB());
+    return 0;
+}
+
 // Runs this program with `arg` and reads its one line of figures; the child's processor time
 // (user and system) in `cpuMs`.
 std::string RunSelf(const char *self, const char *arg, double &cpuMs, double &wallMs) {
@@ -546,21 +638,28 @@ int StartupChild() {
 
 void RowStartup(const char *self) {
     // Whole processes, from exec to the shown window's first turn of the event loop and the end,
-    // alternating; processor time of the child (user and system).
-    std::vector<double> ours, bare, oursWall, bareWall;
+    // alternating; processor time of the child (user and system). Beside the program: a window of
+    // plain Qt with the same widgets, fonts and texts, and a bare one with a text view only.
+    std::vector<double> ours, same, bare, oursWall, sameWall, bareWall;
     for (int round = 0; round < 7; ++round) {
         double cpu = 0, wall = 0;
         RunSelf(self, "--startup-child", cpu, wall);
         ours.push_back(cpu);
         oursWall.push_back(wall);
+        RunSelf(self, "--same-widgets-child", cpu, wall);
+        same.push_back(cpu);
+        sameWall.push_back(wall);
         RunSelf(self, "--bare-window-child", cpu, wall);
         bare.push_back(cpu);
         bareWall.push_back(wall);
     }
-    std::printf("start to a shown window and end: %.0f ms cpu (%.0f ms clock), a bare Qt window "
+    std::printf("start to a shown window and end: %.0f ms cpu (%.0f ms clock); a Qt window with "
+                "the same widgets, fonts and texts %.0f ms cpu (%.0f ms clock); a bare Qt window "
                 "%.0f ms cpu (%.0f ms clock)\n",
-                Median(ours), Median(oursWall), Median(bare), Median(bareWall));
-    std::printf("startup ratio=%.2f\n", Median(ours) / Median(bare));
+                Median(ours), Median(oursWall), Median(same), Median(sameWall), Median(bare),
+                Median(bareWall));
+    std::printf("startup ratio=%.2f (over the bare window: %.2f)\n", Median(ours) / Median(same),
+                Median(ours) / Median(bare));
 }
 
 } // namespace
@@ -571,6 +670,10 @@ int main(int argc, char **argv) {
     if (mode == "--bare-window-child") {
         QApplication app(argc, argv);
         return BareWindowChild();
+    }
+    if (mode == "--same-widgets-child") {
+        QApplication app(argc, argv);
+        return SameWidgetsWindowChild();
     }
     InitializeProgram(argc, argv);
     RemoveFilesBesideExe();
