@@ -220,6 +220,9 @@ TEST_P(TRunRedirected, AStopEndsTheChildAndWhatItStartedAndTheRunKeepsWhatWasWri
             RunRedirected(c.Line, result, kNoOutputLimit, control);
             ASSERT_TRUE(control.StopRequested()) << seen;
             pids = runner::TreeProcesses(seen);
+            // What the child wrote once it was asked to end was still taken in and handed on.
+            const std::size_t named = seen.find('\n') + 1;
+            EXPECT_EQ(seen.substr(named), c.Output);
             // Live, the result's texts stay empty.
             EXPECT_EQ(result.Output, "");
             EXPECT_EQ(result.Error, "");

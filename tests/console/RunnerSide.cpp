@@ -434,6 +434,9 @@ std::vector<TOutputCase> ChildrenToStop() {
         {"a child that ignores SIGTERM", "sleep 60 & echo $!; trap '' TERM; while :; do :; done",
          "", ""},
         {"a program in a session of its own", "setsid sleep 60 & echo $!; sleep 60", "", ""},
+        // (wait, unlike a command in the foreground, gives way to the trap at once.)
+        {"a child that hears the request",
+         "sleep 60 & echo $!; trap 'echo asked; exit 0' TERM; sleep 60 & wait $!", "asked\n", ""},
     };
 }
 

@@ -95,7 +95,9 @@ void EndProcess(long pid);
 
 // Children that go on for ever once they have named what they started (TreeProcesses reads
 // it), in the ways a stop must deal with on this build: a child that waits, one that ignores the
-// request to end, one whose program has left its process group.
+// request to end, one whose program has left its process group, one that answers the request.
+// `Output`: what the child writes after the stop (on Linux, a child that hears the request says
+// so; a Windows job cannot be asked, only ended).
 std::vector<TOutputCase> ChildrenToStop();
 
 } // namespace runner
