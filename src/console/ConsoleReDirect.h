@@ -73,8 +73,9 @@ public:
     TRunControl &operator=(const TRunControl &) = delete;
 
     // Asks the run to end its child with everything the child started, as the program's end
-    // does (POSIX: SIGTERM, SIGKILL a second later; Windows: the job object). The run's wait
-    // wakes for it at once; the run then returns as any run does, with what was written so far.
+    // does: asked at once, made to a second later (POSIX: SIGTERM, then SIGKILL; Windows: the
+    // job object is ended both times, as a job cannot be asked). The run's wait wakes for it at
+    // once; the run then returns as any run does, with what was written so far.
     // Safe from any thread.
     void Stop();
     bool StopRequested() const { return FStopRequested.load(); }

@@ -49,6 +49,11 @@ public:
     TStreamCapture(TStreamTarget target, TOutputBudget &budget);
 
     char *Buffer() { return FBuffer.get(); }
+    // The text the capture fills, its count of what was left out, and the limit it keeps to: a
+    // backend that reads on threads of its own keeps there through captures of its own.
+    AnsiString &Text() { return FText; }
+    std::uint64_t &LeftOut() { return FLeftOut; }
+    TOutputBudget &Budget() { return FBudget; }
     // Keeps the first `size` bytes of Buffer(), zero bytes removed, as far as the budget goes;
     // what goes beyond it is counted as left out.
     void Keep(std::size_t size);
@@ -78,8 +83,8 @@ private:
     AnsiString FHeld;
 };
 
-// What each runner backend implements: the run itself, its streams kept within `budget`; with a
-// control, stopped when it asks and its output handed over live when it takes it.
+// The run itself (RunLoop.cpp), its streams kept within `budget`; with a control, stopped when it
+// asks and its output handed over live when it takes it.
 void RunChild(const AnsiString &commandLine, TStreamTarget output, TStreamTarget error,
               TOutputBudget &budget, const TMessagePump &pump, TRunControl *control);
 

@@ -1,5 +1,6 @@
-// Tests of RunRedirected on POSIX: real /bin/sh children, real pipes, the real file system.
-// Every test runs twice, once noticing the child's end through a pidfd and once by polling.
+// What RunRedirected does on POSIX alone, beyond what both builds promise
+// (RunnerContractTest.cpp): real /bin/sh children, real pipes, the real file system. Every test
+// runs twice, once noticing the child's end through a pidfd and once by polling.
 #include "console/ConsoleReDirect.h"
 #include "common/TestFiles.h"
 #include "console/posix/ChildWatch.h"
@@ -65,26 +66,7 @@ bool GoneSoon(pid_t pid) {
     return true;
 }
 
-AnsiString Seq(int from, int to) {
-    AnsiString text;
-    for (int i = from; i <= to; ++i)
-        text += std::to_string(i) + "\n";
-    return text;
-}
-
-class TCurrentDirGuard {
-public:
-    TCurrentDirGuard() : FSaved(fs::current_path()) {}
-    ~TCurrentDirGuard() {
-        std::error_code ec;
-        fs::current_path(FSaved, ec);
-    }
-
-private:
-    fs::path FSaved;
-};
-
-class TRunRedirected : public testing::TestWithParam<bool> {
+class TRunRedirectedOnPosix : public testing::TestWithParam<bool> {
 protected:
     void SetUp() override { SetChildWatchUsesPidfd(GetParam()); }
     void TearDown() override {
@@ -95,40 +77,7 @@ protected:
     }
 };
 
-struct TOutputCase {
-    const char *Name;
-    const char *CommandLine;
-    AnsiString Output;
-    AnsiString Error;
-};
-
-TEST_P(TRunRedirected, HandsBackWhatTheChildWrote) {
-    const TOutputCase cases[] = {
-        {"silent child", "true", "", ""},
-        {"streams stay apart", "echo out1; echo err1 >&2; echo out2; echo err2 >&2", "out1\nout2\n",
-         "err1\nerr2\n"},
-        {"zero bytes removed, the rest of the write kept", R"(printf 'a\0b\0\0c\n')", "abc\n", ""},
-        {"zero bytes removed on the error stream too", R"(printf 'one\0two\0three' >&2)", "",
-         "onetwothree"},
-        {"bytes unchanged: no code page or line-end conversion",
-         R"(printf '\201\202\r\n\377x\n\343\201\202')", "\x81\x82\r\n\xffx\n\xe3\x81\x82", ""},
-        {"standard input is at end-of-file from the start", R"(cat; read x; echo "read:$?")",
-         "read:1\n", ""},
-        {"several hundred kilobytes whole and in order", "seq 1 60000", Seq(1, 60000), ""},
-        {"both streams large at the same time", "seq 1 50000 >&2 & seq 1 60000; wait",
-         Seq(1, 60000), Seq(1, 50000)},
-    };
-    for (const TOutputCase &c : cases) {
-        SCOPED_TRACE(c.Name);
-        AnsiString output = "stale", error = "stale";
-        RunRedirected(c.CommandLine, output, error, {});
-        EXPECT_EQ(output, c.Output);
-        EXPECT_EQ(error, c.Error);
-    }
-    EXPECT_TRUE(NoChildLeft());
-}
-
-TEST_P(TRunRedirected, ALineTooLongForOneArgumentRunsWholeAndAlike) {
+TEST_P(TRunRedirectedOnPosix, ALineTooLongForOneArgumentRunsWholeAndAlike) {
     // Beyond what the kernel passes as one argument (128 KiB), a line runs as a short one does:
     // the same $0 (the interpreter: the user's shell of the POSIX family, else /bin/sh) and no
     // arguments, no descriptor left to the commands it starts.
@@ -146,99 +95,6 @@ TEST_P(TRunRedirected, ALineTooLongForOneArgumentRunsWholeAndAlike) {
     EXPECT_TRUE(NoChildLeft());
 }
 
-TEST_P(TRunRedirected, ChildStartsInTheCallersCurrentDirectory) {
-    TempDir dir;
-    TCurrentDirGuard restore;
-    fs::current_path(dir.Path());
-    const AnsiString expected = fs::current_path().string() + "\n";
-
-    AnsiString output, error;
-    RunRedirected("pwd -P", output, error, {});
-    EXPECT_EQ(output, expected);
-    EXPECT_EQ(error, "");
-}
-
-TEST_P(TRunRedirected, ChildGetsTheCallersEnvironment) {
-    const char *value = "two  blanks, \xe3\x81\x82 and $dollar";
-    ASSERT_EQ(::setenv("QUELLUN_RUNNER_TEST", value, 1), 0);
-    AnsiString output, error;
-    RunRedirected(R"(printf %s "$QUELLUN_RUNNER_TEST")", output, error, {});
-    ::unsetenv("QUELLUN_RUNNER_TEST");
-    EXPECT_EQ(output, value);
-    EXPECT_EQ(error, "");
-}
-
-TEST_P(TRunRedirected, FailedStartRaisesTheSystemErrorAndLeaksNothing) {
-    TempDir dir;
-    const fs::path notExecutable = fs::path(dir.Path()) / "sh";
-    {
-        std::FILE *f = std::fopen(notExecutable.c_str(), "w");
-        ASSERT_NE(f, nullptr);
-        std::fputs("#!/bin/sh\necho never\n", f);
-        std::fclose(f);
-        ASSERT_EQ(::chmod(notExecutable.c_str(), 0644), 0);
-    }
-    struct TStartFailure {
-        AnsiString Interpreter;
-        int Code;
-        AnsiString MessageStart;
-    };
-    const TStartFailure cases[] = {
-        {"/nonexistent/sh", ENOENT, "システムエラー。コード：2.\r\n"},
-        {notExecutable.string(), EACCES, "システムエラー。コード：13.\r\n"},
-    };
-    for (const TStartFailure &c : cases) {
-        SCOPED_TRACE(c.Interpreter);
-        SetInterpreterPath(c.Interpreter);
-        const int before = CountOpenDescriptors();
-        AnsiString output = "stale", error = "stale";
-        try {
-            RunRedirected("echo hello", output, error, {});
-            ADD_FAILURE() << "no exception";
-        } catch (const EOSError &e) {
-            EXPECT_EQ(e.ErrorCode, static_cast<unsigned>(c.Code));
-            EXPECT_EQ(e.Message(), c.MessageStart + std::strerror(c.Code));
-        }
-        EXPECT_EQ(output, "");
-        EXPECT_EQ(error, "");
-        EXPECT_EQ(CountOpenDescriptors(), before);
-    }
-    EXPECT_TRUE(NoChildLeft());
-}
-
-TEST_P(TRunRedirected, ManyRunsLeaveNoDescriptorAndNoChild) {
-    const int before = CountOpenDescriptors();
-    AnsiString output, error;
-    for (int i = 0; i < 200; ++i) {
-        RunRedirected("echo " + std::to_string(i) + "; echo e >&2", output, error, {});
-        ASSERT_EQ(output, std::to_string(i) + "\n");
-        ASSERT_EQ(error, "e\n");
-    }
-    EXPECT_EQ(CountOpenDescriptors(), before);
-    EXPECT_TRUE(NoChildLeft());
-}
-
-TEST_P(TRunRedirected, PumpKeepsRunningWhileASilentChildSleeps) {
-    int calls = 0;
-    AnsiString output, error;
-    RunRedirected("sleep 2", output, error, [&] { ++calls; });
-    // A wait of at most 500 ms, then two looks at the pipes with the pump before each: a two
-    // second sleep cannot pass with fewer than four calls.
-    EXPECT_GE(calls, 4);
-    EXPECT_EQ(output, "");
-    EXPECT_EQ(error, "");
-}
-
-TEST_P(TRunRedirected, DefaultPumpIsUsedWhenNoneIsGiven) {
-    int calls = 0;
-    SetDefaultMessagePump([&] { ++calls; });
-    AnsiString output, error;
-    RunRedirected("echo hi", output, error);
-    EXPECT_EQ(output, "hi\n");
-    // At least one cycle: a look at each pipe.
-    EXPECT_GE(calls, 2);
-}
-
 // The first line of `text` made only of digits, as a pid; -1 when there is none.
 pid_t FirstNumberLine(const AnsiString &text) {
     std::size_t start = 0;
@@ -254,78 +110,7 @@ pid_t FirstNumberLine(const AnsiString &text) {
     return -1;
 }
 
-// Whether process `pid` has a pipe as its standard output.
-bool HoldsAPipeAsOutput(pid_t pid) {
-    char target[256] = {};
-    const std::string link = "/proc/" + std::to_string(pid) + "/fd/1";
-    const ssize_t n = ::readlink(link.c_str(), target, sizeof target - 1);
-    return n > 0 && std::string_view(target, static_cast<std::size_t>(n)).starts_with("pipe:");
-}
-
-TEST_P(TRunRedirected, RunEndsWithTheChildNotWithABackgroundProgramHoldingThePipes) {
-    struct TBackgroundCase {
-        const char *Name;
-        const char *CommandLine;
-    };
-    // Each background program keeps the output pipe open for half a minute. The writing one
-    // ignores SIGPIPE, so that the runner closing its end once the run is over does not end it
-    // (whether it lives on is not the point; that the run did not wait for the pipe is).
-    const TBackgroundCase cases[] = {
-        {"silent background program", "sleep 30 & echo $!"},
-        {"background program that keeps writing",
-         "{ trap '' PIPE; yes; exec sleep 30; } & echo $!"},
-    };
-    for (const TBackgroundCase &c : cases) {
-        SCOPED_TRACE(c.Name);
-        AnsiString output, error;
-        RunRedirected(c.CommandLine, output, error, {});
-        const pid_t background = FirstNumberLine(output);
-        ASSERT_GT(background, 0) << output.substr(0, 200);
-        // The run is over while the background program still holds the pipe: the run did not
-        // wait for the pipes to reach end-of-file.
-        EXPECT_TRUE(HoldsAPipeAsOutput(background));
-        ::kill(background, SIGKILL);
-    }
-}
-
-TEST_P(TRunRedirected, NestedRunFromThePumpCompletesInsideTheOuterRun) {
-    std::vector<std::string> events;
-    AnsiString innerOutput, innerError;
-    int depth = 0;
-    bool nestedDone = false;
-    SetDefaultMessagePump([&] {
-        if (depth > 0 || nestedDone)
-            return;
-        ++depth;
-        events.push_back("inner start");
-        RunRedirected("echo inner; echo inner-err >&2", innerOutput, innerError);
-        events.push_back("inner end");
-        --depth;
-        nestedDone = true;
-    });
-    AnsiString output, error;
-    RunRedirected("echo before; sleep 0.3; echo after; echo outer-err >&2", output, error);
-    events.push_back("outer end");
-
-    EXPECT_EQ(events, (std::vector<std::string>{"inner start", "inner end", "outer end"}));
-    EXPECT_EQ(innerOutput, "inner\n");
-    EXPECT_EQ(innerError, "inner-err\n");
-    EXPECT_EQ(output, "before\nafter\n");
-    EXPECT_EQ(error, "outer-err\n");
-    EXPECT_TRUE(NoChildLeft());
-}
-
-TEST_P(TRunRedirected, ExceptionFromThePumpEndsTheChildAndLeaksNothing) {
-    const int before = CountOpenDescriptors();
-    AnsiString output, error;
-    EXPECT_THROW(RunRedirected("echo started; sleep 30", output, error,
-                               [] { throw Exception("pump failed"); }),
-                 Exception);
-    EXPECT_EQ(CountOpenDescriptors(), before);
-    EXPECT_TRUE(NoChildLeft());
-}
-
-TEST_P(TRunRedirected, CancellationEndsTheChildAndWhatItStartedAndKeepsTheOutput) {
+TEST_P(TRunRedirectedOnPosix, CancellationEndsTheChildAndWhatItStartedAndKeepsTheOutput) {
     struct TCancelCase {
         const char *Name;
         const char *CommandLine;
@@ -365,7 +150,7 @@ TEST_P(TRunRedirected, CancellationEndsTheChildAndWhatItStartedAndKeepsTheOutput
     }
 }
 
-TEST_P(TRunRedirected, WhatAnEarlierRunLeftIsNotEndedByALaterCancellation) {
+TEST_P(TRunRedirectedOnPosix, WhatAnEarlierRunLeftIsNotEndedByALaterCancellation) {
     // A program started in the background by a run that ended normally is the user's: it stays
     // when a later run is cancelled (the program closing while that run goes on).
     AnsiString output, error;
@@ -381,7 +166,7 @@ TEST_P(TRunRedirected, WhatAnEarlierRunLeftIsNotEndedByALaterCancellation) {
     EXPECT_TRUE(NoChildLeft());
 }
 
-TEST_P(TRunRedirected, AProgramLeftByARunIsReapedWhenItEnds) {
+TEST_P(TRunRedirectedOnPosix, AProgramLeftByARunIsReapedWhenItEnds) {
     // It comes to this process when the run's child ends; when it ends itself, no zombie stays.
     AnsiString output, error;
     RunRedirected("sleep 0.3 & echo $!", output, error, {});
@@ -391,7 +176,7 @@ TEST_P(TRunRedirected, AProgramLeftByARunIsReapedWhenItEnds) {
     EXPECT_TRUE(NoChildLeft());
 }
 
-TEST_P(TRunRedirected, ChildGetsDefaultSignalHandlingEvenWhenTheCallerIgnoresSigpipe) {
+TEST_P(TRunRedirectedOnPosix, ChildGetsDefaultSignalHandlingEvenWhenTheCallerIgnoresSigpipe) {
     struct sigaction ignore {};
     ignore.sa_handler = SIG_IGN;
     struct sigaction saved {};
@@ -404,7 +189,7 @@ TEST_P(TRunRedirected, ChildGetsDefaultSignalHandlingEvenWhenTheCallerIgnoresSig
     EXPECT_EQ(error, "");
 }
 
-TEST_P(TRunRedirected, ALimitKeepsWhatCameFirstOfBothStreamsAndCountsTheRest) {
+TEST_P(TRunRedirectedOnPosix, ALimitKeepsWhatCameFirstOfBothStreamsAndCountsTheRest) {
     struct TLimitCase {
         const char *Name;
         const char *CommandLine;
@@ -438,7 +223,7 @@ TEST_P(TRunRedirected, ALimitKeepsWhatCameFirstOfBothStreamsAndCountsTheRest) {
     EXPECT_TRUE(NoChildLeft());
 }
 
-TEST_P(TRunRedirected, TheEventWaitIsWhereTheRunWaitsAndTheOutputStaysTheSame) {
+TEST_P(TRunRedirectedOnPosix, TheEventWaitIsWhereTheRunWaitsAndTheOutputStaysTheSame) {
     // The application's wait stands in for poll(): here a plain poll() over what it is given,
     // counted. It must be handed the pipes (and the child's pidfd, where there is one), and the
     // run must come out as it does without it.
@@ -471,7 +256,7 @@ TEST_P(TRunRedirected, TheEventWaitIsWhereTheRunWaitsAndTheOutputStaysTheSame) {
     EXPECT_TRUE(NoChildLeft());
 }
 
-INSTANTIATE_TEST_SUITE_P(WaitWays, TRunRedirected, testing::Values(true, false),
+INSTANTIATE_TEST_SUITE_P(WaitWays, TRunRedirectedOnPosix, testing::Values(true, false),
                          [](const testing::TestParamInfo<bool> &info) {
                              return info.param ? "Pidfd" : "Polling";
                          });

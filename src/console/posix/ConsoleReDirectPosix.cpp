@@ -1,8 +1,8 @@
 // The runner on POSIX systems: `SHELL -c LINE` (the user's shell of the POSIX family, else
 // /bin/sh) on three pipes, started with posix_spawn in a process group of its own, watched
-// through a pidfd, its output drained into the caller's texts or handed over live. A cancelled or
-// stopped run ends everything it started (Descendants.h).
-#include "console/ConsoleReDirect.h"
+// through a pidfd, asked to end with SIGTERM and made to with SIGKILL, with everything it started
+// (Descendants.h). The run itself is the portable loop's (RunLoop.cpp).
+#include "console/ChildRun.h"
 
 #include "ChildWatch.h"
 #include "Descendants.h"
@@ -40,18 +40,8 @@ extern char **environ;
 
 namespace {
 
-// Longest time the window goes without its messages being handled while a child runs.
-constexpr int kWaitSliceMs = 500;
-// How long a child asked to end (SIGTERM) has before it is made to (SIGKILL).
-constexpr auto kEndGrace = std::chrono::seconds(1);
 // Step of the polling loop used where there is no pidfd: the child's end is noticed this late.
 constexpr int kPollStepMs = 10;
-// A drain that keeps finding data stops after this much, so that a child writing without pause
-// still has its end noticed by the next wait.
-constexpr std::size_t kDrainLimit = 4 * 1024 * 1024;
-// Live, what a drain takes goes into the view before the next look at the stop: a smaller take
-// keeps that look within a frame or two of the user's key.
-constexpr std::size_t kLiveDrainLimit = 512 * 1024;
 
 // The interpreter the tests set; empty: the user's shell, as UserShell chooses it.
 AnsiString &InterpreterPath() {
@@ -304,61 +294,43 @@ private:
     bool FReaped = false;
 };
 
-// One read end and the capture it fills.
-class TPipeDrain {
+// One read end, and whether it has reached its end.
+class TPipeEnd {
 public:
-    TPipeDrain(int fd, TStreamCapture &capture, std::size_t limit = kDrainLimit)
-        : FFd(fd), FCapture(capture), FLimit(limit) {}
+    TPipeEnd(UniqueFd fd, TStreamCapture &capture) : FFd(std::move(fd)), FCapture(capture) {}
 
     // The descriptor to wait on, or -1 once every writer has gone and nothing is left to read:
     // such a pipe stays "ready" for ever and would turn the waits into a busy loop.
-    int PollFd() const { return FAtEnd ? -1 : FFd; }
+    int PollFd() const { return FAtEnd ? -1 : FFd.Get(); }
     void NoteEvents(short revents) {
         if ((revents & (POLLHUP | POLLERR | POLLNVAL)) && !(revents & POLLIN))
             FAtEnd = true;
     }
 
-    // Takes what the pipe holds. The pump runs before each look at the pipe. While the child
-    // runs, the drain goes on as long as data keeps coming (up to kDrainLimit); once the child
-    // has ended it takes only what was waiting at its first look, because a background program
-    // the child left holding the pipe could otherwise keep it here for ever. A stop the pump
-    // brought in (the user's key) ends the drain after one read, so that it is acted on at once
-    // however fast the child writes.
-    void Drain(const TMessagePump &pump, bool childEnded, const TRunControl *control = nullptr) {
-        std::size_t taken = 0;
-        std::size_t limit = FLimit;
-        bool firstLook = true;
-        for (;;) {
-            if (pump)
-                pump();
-            if (taken > 0 && !childEnded && control && control->StopRequested())
-                return;
-            int waiting = 0;
-            if (::ioctl(FFd, FIONREAD, &waiting) != 0 || waiting <= 0)
-                return;
-            if (childEnded && firstLook)
-                limit = static_cast<std::size_t>(waiting);
-            firstLook = false;
-            // A read never blocks (data is known to be waiting), and one as large as the buffer
-            // takes whatever arrived since the count was asked for in the same call.
-            const std::size_t want = std::min(TStreamCapture::kBufferSize, limit - taken);
-            ssize_t got;
-            do
-                got = ::read(FFd, FCapture.Buffer(), want);
-            while (got < 0 && errno == EINTR);
-            if (got <= 0)
-                return;
-            FCapture.Keep(static_cast<std::size_t>(got));
-            taken += static_cast<std::size_t>(got);
-            if (taken >= limit)
-                return;
-        }
+    std::size_t Waiting() const {
+        int waiting = 0;
+        if (::ioctl(FFd.Get(), FIONREAD, &waiting) != 0 || waiting <= 0)
+            return 0;
+        return static_cast<std::size_t>(waiting);
+    }
+
+    // A read never blocks (data is known to be waiting), and one as large as the buffer takes
+    // whatever arrived since the count was asked for in the same call.
+    std::size_t Take(std::size_t atMost) {
+        const std::size_t want = std::min(TStreamCapture::kBufferSize, atMost);
+        ssize_t got;
+        do
+            got = ::read(FFd.Get(), FCapture.Buffer(), want);
+        while (got < 0 && errno == EINTR);
+        if (got <= 0)
+            return 0;
+        FCapture.Keep(static_cast<std::size_t>(got));
+        return static_cast<std::size_t>(got);
     }
 
 private:
-    int FFd;
+    UniqueFd FFd;
     TStreamCapture &FCapture;
-    std::size_t FLimit;
     bool FAtEnd = false;
 };
 
@@ -385,14 +357,14 @@ public:
 
     // True when the child has ended. `stopFd` (-1 for none) ends the wait early when it can be
     // read: the caller has asked the run to stop.
-    bool Wait(TPipeDrain &output, TPipeDrain &error, int timeoutMs, int stopFd) {
+    bool Wait(TPipeEnd &output, TPipeEnd &error, int timeoutMs, int stopFd) {
         if (FPidFd.Valid())
             return WaitOnPidfd(output, error, timeoutMs, stopFd);
         return WaitByPolling(output, error, timeoutMs, stopFd);
     }
 
 private:
-    bool WaitOnPidfd(TPipeDrain &output, TPipeDrain &error, int timeoutMs, int stopFd) {
+    bool WaitOnPidfd(TPipeEnd &output, TPipeEnd &error, int timeoutMs, int stopFd) {
         pollfd fds[4] = {{FPidFd.Get(), POLLIN, 0},
                          {output.PollFd(), POLLIN, 0},
                          {error.PollFd(), POLLIN, 0},
@@ -410,7 +382,7 @@ private:
         return fds[0].revents != 0;
     }
 
-    bool WaitByPolling(TPipeDrain &output, TPipeDrain &error, int timeoutMs, int stopFd) {
+    bool WaitByPolling(TPipeEnd &output, TPipeEnd &error, int timeoutMs, int stopFd) {
         using Clock = std::chrono::steady_clock;
         const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
         for (;;) {
@@ -438,6 +410,57 @@ private:
     TChild &FChild;
     TEventWait FWait;
     UniqueFd FPidFd;
+};
+
+// The child of a run on POSIX: SIGTERM to ask, SIGKILL to force, both to its process group and to
+// everything else the run started, wherever it went.
+class TPosixChildRun final : public TChildRun {
+public:
+    TPosixChildRun(const AnsiString &commandLine, TStreamCapture &output, TStreamCapture &error)
+        : TPosixChildRun(MakePipe(), MakePipe(), MakePipe(), commandLine, output, error) {}
+
+    bool Wait(int timeoutMs, std::intptr_t stopHandle) override {
+        return FWatch.Wait(FOutput, FError, timeoutMs, static_cast<int>(stopHandle));
+    }
+    std::size_t Waiting(TRunStream stream) override { return End(stream).Waiting(); }
+    std::size_t Take(TRunStream stream, std::size_t atMost) override {
+        return End(stream).Take(atMost);
+    }
+    void AskToEnd() override { FChild.SignalAll(SIGTERM); }
+    void ForceEnd() override { FChild.SignalAll(SIGKILL); }
+    void Finish(bool endedByItself) override {
+        if (!endedByItself)
+            FChild.SignalAll(SIGKILL);
+        FChild.Reap();
+    }
+
+private:
+    TPosixChildRun(TPipe input, TPipe output, TPipe error, const AnsiString &commandLine,
+                   TStreamCapture &outputCapture, TStreamCapture &errorCapture)
+        // Everything the run starts stays within the program's reach: the keeping of what runs
+        // leave behind is in place, and the children from before are known, before the start.
+        : FChildrenBefore((KeepRunDescendants(), ChildrenOfThisProcess())),
+          FChild(StartChild(CurrentInterpreter(), commandLine, input.Read.Get(),
+                            output.Write.Get(), error.Write.Get()),
+                 std::move(FChildrenBefore), FEntry),
+          FOutput(std::move(output.Read), outputCapture),
+          FError(std::move(error.Read), errorCapture), FWatch(FChild, DefaultEventWait()) {
+        FEntry.SetPid(FChild.Pid());
+        // The child has its own copies of the other ends now (closed here with the pipes). Ours
+        // would keep the pipes open after it ended; and as nothing is ever written to its input,
+        // closing that end at once gives a reader EOF instead of a wait that never ends.
+    }
+
+    TPipeEnd &End(TRunStream stream) {
+        return stream == TRunStream::Output ? FOutput : FError;
+    }
+
+    TRunChildEntry FEntry;
+    std::vector<TProcessId> FChildrenBefore;
+    TChild FChild;
+    TPipeEnd FOutput;
+    TPipeEnd FError;
+    TChildWatch FWatch;
 };
 
 } // namespace
@@ -472,85 +495,7 @@ void SetChildWatchUsesPidfd(bool use) {
     UsePidfd() = use;
 }
 
-void RunChild(const AnsiString &commandLine, TStreamTarget output, TStreamTarget error,
-              TOutputBudget &budget, const TMessagePump &pump, TRunControl *control) {
-    TPipe outputPipe = MakePipe();
-    TPipe inputPipe = MakePipe();
-    TPipe errorPipe = MakePipe();
-
-    // Everything the run starts stays within the program's reach.
-    KeepRunDescendants();
-    TRunChildEntry entry;
-    std::vector<TProcessId> childrenBefore = ChildrenOfThisProcess();
-    TChild child(StartChild(CurrentInterpreter(), commandLine, inputPipe.Read.Get(),
-                            outputPipe.Write.Get(), errorPipe.Write.Get()),
-                 std::move(childrenBefore), entry);
-    entry.SetPid(child.Pid());
-
-    // The child has its own copies now. Ours would keep the pipes open after it ended; and as
-    // nothing is ever written to its input, closing that end at once gives a reader EOF
-    // instead of a wait that never ends.
-    outputPipe.Write.Reset();
-    errorPipe.Write.Reset();
-    inputPipe.Read.Reset();
-    inputPipe.Write.Reset();
-
-    // Live, each drain's take goes on to the caller at once instead of into the result.
-    const bool live = control && control->OnOutput;
-    AnsiString liveOutput, liveError;
-    const TLiveOutput *sink = live ? &control->OnOutput : nullptr;
-    TLiveStream outputLive(TRunStream::Output, sink);
-    TLiveStream errorLive(TRunStream::Error, sink);
-    TStreamCapture outputCapture(live ? TStreamTarget{liveOutput, output.LeftOut} : output, budget);
-    TStreamCapture errorCapture(live ? TStreamTarget{liveError, error.LeftOut} : error, budget);
-    const std::size_t drainLimit = live ? kLiveDrainLimit : kDrainLimit;
-    TPipeDrain outputDrain(outputPipe.Read.Get(), outputCapture, drainLimit);
-    TPipeDrain errorDrain(errorPipe.Read.Get(), errorCapture, drainLimit);
-    TChildWatch watch(child, DefaultEventWait());
-    using Clock = std::chrono::steady_clock;
-    // Set once the child was asked to end (the program is ending, or the caller stopped the run);
-    // until `killAt` it may end by itself, then it is made to.
-    bool ending = false;
-    bool killPending = false;
-    Clock::time_point killAt;
-    for (;;) {
-        int timeoutMs = kWaitSliceMs;
-        if (killPending)
-            timeoutMs = static_cast<int>(std::clamp<long long>(
-                std::chrono::duration_cast<std::chrono::milliseconds>(killAt - Clock::now())
-                    .count(),
-                0, kWaitSliceMs));
-        // A stop already acted on would wake every wait from then on: it is no longer watched.
-        const int stopFd = control && !ending ? static_cast<int>(control->StopHandle()) : -1;
-        // The end of the child decides, not the end of its pipes: a background program it
-        // started may hold them open long after it has gone.
-        const bool ended = watch.Wait(outputDrain, errorDrain, timeoutMs, stopFd);
-        outputDrain.Drain(pump, ended, control);
-        if (live)
-            outputLive.Deliver(liveOutput);
-        errorDrain.Drain(pump, ended, control);
-        if (live)
-            errorLive.Deliver(liveError);
-        if (ended)
-            break;
-        // The program is ending, or the caller stopped the run: a child that would go on (one that
-        // never ends, or writes for ever) is ended with everything it started, so that neither a
-        // close nor a stop waits for it.
-        if (!ending && (RunCancelled() || (control && control->StopRequested()))) {
-            child.SignalAll(SIGTERM);
-            ending = true;
-            killPending = true;
-            killAt = Clock::now() + kEndGrace;
-        } else if (killPending && Clock::now() >= killAt) {
-            child.SignalAll(SIGKILL);
-            killPending = false;
-        }
-    }
-    outputLive.Finish();
-    errorLive.Finish();
-    // What the child started in the background goes with it when the run was ended, including
-    // what was left to this process when the child ended.
-    if (ending)
-        child.SignalAll(SIGKILL);
-    child.Reap();
+std::unique_ptr<TChildRun> StartChildRun(const AnsiString &commandLine, const TRunControl *,
+                                         TStreamCapture &output, TStreamCapture &error, bool) {
+    return std::make_unique<TPosixChildRun>(commandLine, output, error);
 }

@@ -1,10 +1,10 @@
 // The runner on Windows: CreateProcessA on three anonymous pipes, the child in a job object so
 // that it can be ended with everything it started, a reader thread per output pipe that drains
 // it as data arrives, and a wait that wakes for the child's end, for the window's messages, for
-// a stop asked by the caller and, when the output is handed over live, for its arrival.
-#include "console/ConsoleReDirect.h"
+// a stop asked by the caller and, when the output is handed over live, for its arrival. The run
+// itself is the portable loop's (RunLoop.cpp).
+#include "console/ChildRun.h"
 
-#include "console/ConsoleReDirectText.h"
 #include "rtl/SysUtils.h"
 #include "rtl/win32/UniqueHandle.h"
 
@@ -20,10 +20,7 @@
 
 namespace {
 
-// Longest time between two looks at what the readers took in; the wait returns at once for a
-// message of the window or the child's end.
-constexpr DWORD kWaitSliceMs = 500;
-// How long a cancelled run waits for its child to go before it gives up on it.
+// How long a run left before its child ended waits for the child to go once it was ended.
 constexpr DWORD kEndWaitMs = 5000;
 
 [[noreturn]] void RaiseOSError(DWORD code) {
@@ -57,51 +54,17 @@ TPipe MakePipe(bool childReads) {
     return pipe;
 }
 
-// The output of both streams of a live run in the order the readers took it in, for the run to
-// hand over: the readers add to it under its lock and signal its event.
-class TArrivals {
-public:
-    TArrivals() {
-        FEvent.Reset(::CreateEventW(nullptr, FALSE, FALSE, nullptr));
-        if (!FEvent.Valid())
-            RaiseLastOSError();
-    }
-    HANDLE Event() const { return FEvent.Get(); }
-    std::mutex &Lock() { return FLock; }
-    // Under Lock(): `text` (emptied) follows what has arrived, as a piece of `stream`.
-    void Add(TRunStream stream, AnsiString &text) {
-        if (text.empty())
-            return;
-        if (!FPieces.empty() && FPieces.back().first == stream)
-            FPieces.back().second += text;
-        else
-            FPieces.emplace_back(stream, std::move(text));
-        text.clear();
-        ::SetEvent(FEvent.Get());
-    }
-    // Everything that has arrived, the first first.
-    std::vector<std::pair<TRunStream, AnsiString>> Take() {
-        const std::lock_guard<std::mutex> lock(FLock);
-        return std::exchange(FPieces, {});
-    }
-
-private:
-    UniqueHandle FEvent;
-    std::mutex FLock;
-    std::vector<std::pair<TRunStream, AnsiString>> FPieces;
-};
-
 // Drains one pipe on a thread of its own, as fast as the child writes, so that the child never
-// waits on a full pipe; what it has kept (the run's limit applied) waits here until the run takes
-// it, on its own thread. The run is not woken for each piece: with the pipe drained here, nothing
-// is gained by taking output earlier, and a child writing line by line would otherwise wake it
-// for every line.
-// A live run's readers add each read to the arrivals at once, as their own stream's piece.
+// waits on a full pipe (a pipe cannot be waited on beside a process and the window's messages);
+// what it has kept (the run's limit applied) waits here until the run takes it, on its own
+// thread. The run is not woken for each piece, except live (`arrived`): with the pipe drained
+// here, nothing is gained by taking output earlier, and a child writing line by line would
+// otherwise wake it for every line.
 class TPipeReader {
 public:
-    TPipeReader(HANDLE pipe, std::uint64_t &leftOut, TOutputBudget &budget,
-                TArrivals *arrivals = nullptr, TRunStream stream = TRunStream::Output)
-        : FPipe(pipe), FCapture({FPending, leftOut}, budget), FArrivals(arrivals), FStream(stream) {
+    TPipeReader(HANDLE pipe, TStreamCapture &target, HANDLE arrived)
+        : FPipe(pipe), FTarget(target), FCapture({FPending, target.LeftOut()}, target.Budget()),
+          FArrived(arrived) {
         FThread.Reset(::CreateThread(nullptr, 0, &ThreadMain, this, 0, nullptr));
         if (!FThread.Valid())
             RaiseLastOSError();
@@ -110,32 +73,45 @@ public:
     TPipeReader(const TPipeReader &) = delete;
     TPipeReader &operator=(const TPipeReader &) = delete;
 
-    // Appends what has been kept so far to `text`.
-    void TakeInto(AnsiString &text) {
-        const std::lock_guard<std::mutex> lock(FLock);
-        text += FPending;
-        FPending.clear();
+    // What the thread has kept and, once it has stopped, what the pipe holds at this look; what
+    // a background program writes afterwards is not waited for.
+    std::size_t Waiting() {
+        std::size_t waiting;
+        {
+            const std::lock_guard<std::mutex> lock(FLock);
+            waiting = FPending.size();
+        }
+        DWORD inPipe = 0;
+        if (!FThread.Valid() && ::PeekNamedPipe(FPipe, nullptr, 0, nullptr, &inPipe, nullptr))
+            waiting += inPipe;
+        return waiting;
     }
 
-    // What the pipe holds at this look, read whole, once the thread has stopped; what a
-    // background program writes afterwards is not waited for.
-    void TakeWaiting(AnsiString &text) {
-        DWORD waiting = 0;
-        if (::PeekNamedPipe(FPipe, nullptr, 0, nullptr, &waiting, nullptr)) {
-            while (waiting > 0) {
-                DWORD got = 0;
-                const DWORD want = std::min<DWORD>(waiting, TStreamCapture::kBufferSize);
-                if (!::ReadFile(FPipe, FCapture.Buffer(), want, &got, nullptr) || got == 0)
-                    break;
-                FCapture.Keep(got);
-                waiting -= got;
-            }
+    // What the thread has kept, whole; once it has stopped and kept nothing more, one read of
+    // up to `atMost` bytes of what the pipe holds.
+    std::size_t Take(std::size_t atMost) {
+        const std::lock_guard<std::mutex> lock(FLock);
+        if (FPending.empty() && !FThread.Valid()) {
+            DWORD waiting = 0, got = 0;
+            if (!::PeekNamedPipe(FPipe, nullptr, 0, nullptr, &waiting, nullptr) || waiting == 0)
+                return 0;
+            const DWORD want = static_cast<DWORD>(
+                (std::min)({static_cast<std::size_t>(waiting), TStreamCapture::kBufferSize, atMost}));
+            if (!::ReadFile(FPipe, FCapture.Buffer(), want, &got, nullptr) || got == 0)
+                return 0;
+            FCapture.Keep(got);
+            FTarget.Text() += FPending;
+            FPending.clear();
+            return got;
         }
-        TakeInto(text);
+        const std::size_t taken = FPending.size();
+        FTarget.Text() += FPending;
+        FPending.clear();
+        return taken;
     }
 
     // Ends the thread; a read it waits in is cancelled. Whatever the pipe still holds stays
-    // there, for TakeWaiting.
+    // there, for Take.
     void Stop() {
         if (!FThread.Valid())
             return;
@@ -184,19 +160,19 @@ private:
                 break;
             if (got == 0)
                 continue;
-            const std::lock_guard<std::mutex> lock(FArrivals ? FArrivals->Lock() : FLock);
+            const std::lock_guard<std::mutex> lock(FLock);
             FCapture.Keep(got);
-            if (FArrivals)
-                FArrivals->Add(FStream, FPending);
+            if (FArrived && !FPending.empty())
+                ::SetEvent(FArrived);
         }
     }
 
     HANDLE FPipe;
+    TStreamCapture &FTarget;
     std::mutex FLock;
-    AnsiString FPending;
+    AnsiString FPending; // under FLock
     TStreamCapture FCapture;
-    TArrivals *FArrivals;
-    TRunStream FStream;
+    HANDLE FArrived;
     UniqueHandle FThread;
     std::atomic<bool> FStop{false};
     std::exception_ptr FFailure; // under FLock
@@ -280,135 +256,113 @@ void TRunControl::Stop() {
     ::SetEvent(reinterpret_cast<HANDLE>(FStopHandle));
 }
 
-void RunChild(const AnsiString &commandLine, TStreamTarget output, TStreamTarget error,
-              TOutputBudget &budget, const TMessagePump &pump, TRunControl *control) {
-    TPipe outputPipe = MakePipe(false);
-    TPipe inputPipe = MakePipe(true);
-    TPipe errorPipe = MakePipe(false);
+namespace {
 
-    STARTUPINFOA startup{};
-    startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESTDHANDLES | STARTF_USESHOWWINDOW;
-    startup.wShowWindow = SW_MINIMIZE;
-    startup.hStdInput = inputPipe.Read.Get();
-    startup.hStdOutput = outputPipe.Write.Get();
-    startup.hStdError = errorPipe.Write.Get();
+// The child of a run on Windows, in its job. A job cannot be asked to end (no WM_CLOSE or
+// Ctrl+Break reaches what it holds): asking is forcing, TerminateJobObject both times.
+class TWin32ChildRun final : public TChildRun {
+public:
+    TWin32ChildRun(const AnsiString &commandLine, const TRunControl *control,
+                   TStreamCapture &output, TStreamCapture &error, bool live)
+        : FOutputPipe(MakePipe(false)), FErrorPipe(MakePipe(false)) {
+        TPipe inputPipe = MakePipe(true);
+        STARTUPINFOA startup{};
+        startup.cb = sizeof startup;
+        startup.dwFlags = STARTF_USESTDHANDLES | STARTF_USESHOWWINDOW;
+        startup.wShowWindow = SW_MINIMIZE;
+        startup.hStdInput = inputPipe.Read.Get();
+        startup.hStdOutput = FOutputPipe.Write.Get();
+        startup.hStdError = FErrorPipe.Write.Get();
 
-    // The child starts suspended, so that it is in the job before it can start anything. A
-    // program named by the caller is started by its full path: without it the system looks for
-    // the line's first word in the current folder and the program's own before the system folder.
-    AnsiString line = commandLine;
-    const char *program = control && !control->Program.empty() ? control->Program.c_str() : nullptr;
-    PROCESS_INFORMATION started{};
-    if (!::CreateProcessA(program, line.data(), nullptr, nullptr, TRUE,
-                          NORMAL_PRIORITY_CLASS | CREATE_SUSPENDED, nullptr, nullptr, &startup,
-                          &started))
-        RaiseLastOSError();
-    const UniqueHandle process(started.hProcess);
-    UniqueHandle thread(started.hThread);
-    TChildJob job;
-    job.Adopt(process.Get());
-    if (::ResumeThread(thread.Get()) == static_cast<DWORD>(-1))
-        RaiseLastOSError();
-    thread.Reset();
-
-    // The child has its own copies now. Ours are closed at once: a run started from this run's
-    // message pump must not hand them on to its child; and as nothing is ever written to the
-    // child's input, closing that pipe's end at once gives a reader end-of-file instead of a
-    // wait that never ends.
-    outputPipe.Write.Reset();
-    errorPipe.Write.Reset();
-    inputPipe.Read.Reset();
-    inputPipe.Write.Reset();
-
-    // Live, the readers keep what they take in the order it arrives, and the run wakes for it.
-    const bool live = control && control->OnOutput;
-    std::unique_ptr<TArrivals> arrivals = live ? std::make_unique<TArrivals>() : nullptr;
-    const TLiveOutput *sink = live ? &control->OnOutput : nullptr;
-    TLiveStream outputLive(TRunStream::Output, sink);
-    TLiveStream errorLive(TRunStream::Error, sink);
-    const auto handOver = [&] {
-        for (auto &[stream, text] : arrivals->Take())
-            (stream == TRunStream::Output ? outputLive : errorLive).Deliver(text);
-    };
-    TPipeReader outputReader(outputPipe.Read.Get(), output.LeftOut, budget, arrivals.get(),
-                             TRunStream::Output);
-    TPipeReader errorReader(errorPipe.Read.Get(), error.LeftOut, budget, arrivals.get(),
-                            TRunStream::Error);
-
-    const HANDLE child = process.Get();
-    bool cancelled = false;
-    ULONGLONG cancelledAt = 0;
-    for (;;) {
-        // The window's messages are served at once, not at the end of a slice; so are a stop
-        // (until it is acted on) and, live, the arrival of output.
-        HANDLE objects[3] = {child};
-        DWORD count = 1;
-        if (control && !cancelled)
-            objects[count++] = reinterpret_cast<HANDLE>(control->StopHandle());
-        if (arrivals)
-            objects[count++] = arrivals->Event();
-        if (::MsgWaitForMultipleObjects(count, objects, FALSE, kWaitSliceMs, QS_ALLINPUT) ==
-            WAIT_FAILED)
+        // The child starts suspended, so that it is in the job before it can start anything. A
+        // program named by the caller is started by its full path: without it the system looks
+        // for the line's first word in the current folder and the program's own before the
+        // system folder.
+        AnsiString line = commandLine;
+        const char *program =
+            control && !control->Program.empty() ? control->Program.c_str() : nullptr;
+        PROCESS_INFORMATION started{};
+        if (!::CreateProcessA(program, line.data(), nullptr, nullptr, TRUE,
+                              NORMAL_PRIORITY_CLASS | CREATE_SUSPENDED, nullptr, nullptr, &startup,
+                              &started))
             RaiseLastOSError();
-        // The end of the child decides, not the end of its pipes: a background program it
-        // started may hold them open long after it has gone.
-        const bool ended = ::WaitForSingleObject(child, 0) == WAIT_OBJECT_0;
+        FProcess.Reset(started.hProcess);
+        UniqueHandle thread(started.hThread);
+        FJob = std::make_unique<TChildJob>();
+        FJob->Adopt(FProcess.Get());
+        if (::ResumeThread(thread.Get()) == static_cast<DWORD>(-1))
+            RaiseLastOSError();
+
+        // The child has its own copies now. Ours are closed at once: a run started from this
+        // run's message pump must not hand them on to its child; and as nothing is ever written
+        // to the child's input, closing that pipe's end at once gives a reader end-of-file
+        // instead of a wait that never ends.
+        FOutputPipe.Write.Reset();
+        FErrorPipe.Write.Reset();
+
+        if (live) {
+            FArrived.Reset(::CreateEventW(nullptr, FALSE, FALSE, nullptr));
+            if (!FArrived.Valid())
+                RaiseLastOSError();
+        }
+        FOutput = std::make_unique<TPipeReader>(FOutputPipe.Read.Get(), output, FArrived.Get());
+        FError = std::make_unique<TPipeReader>(FErrorPipe.Read.Get(), error, FArrived.Get());
+    }
+
+    bool Wait(int timeoutMs, std::intptr_t stopHandle) override {
+        // The window's messages wake the wait at once, not at the end of a slice; so do a stop
+        // and, live, the arrival of output.
+        HANDLE objects[3] = {FProcess.Get()};
+        DWORD count = 1;
+        if (stopHandle != -1)
+            objects[count++] = reinterpret_cast<HANDLE>(stopHandle);
+        if (FArrived.Valid())
+            objects[count++] = FArrived.Get();
+        if (::MsgWaitForMultipleObjects(count, objects, FALSE, static_cast<DWORD>(timeoutMs),
+                                        QS_ALLINPUT) == WAIT_FAILED)
+            RaiseLastOSError();
+        const bool ended = ::WaitForSingleObject(FProcess.Get(), 0) == WAIT_OBJECT_0;
         if (ended) {
             // Whatever the child wrote is in the readers or still in the pipes now.
-            outputReader.Stop();
-            errorReader.Stop();
-        }
-        if (live) {
-            // What the readers took comes first, then what the pipes still hold at the end.
-            if (pump)
-                pump();
-            handOver();
-            if (ended) {
-                AnsiString rest;
-                outputReader.TakeWaiting(rest);
-                outputLive.Deliver(rest);
-                if (pump)
-                    pump();
-                errorReader.TakeWaiting(rest);
-                errorLive.Deliver(rest);
-            }
-        } else {
-            if (pump)
-                pump();
-            if (ended)
-                outputReader.TakeWaiting(output.Text);
-            else
-                outputReader.TakeInto(output.Text);
-            if (pump)
-                pump();
-            if (ended)
-                errorReader.TakeWaiting(error.Text);
-            else
-                errorReader.TakeInto(error.Text);
+            FOutput->Stop();
+            FError->Stop();
         }
         // A reader that failed ends the run (and, through the job, the child) with its error.
-        outputReader.RaiseFailure();
-        errorReader.RaiseFailure();
-        if (ended)
-            break;
-        // The program is ending, or the caller stopped the run: a child that would go on is
-        // ended with everything it started, so that neither a close nor a stop waits for it.
-        // Again at every look, as a program the child was just starting may have joined the job
-        // after the first end; and the run gives up on a child that does not go within a few
-        // seconds.
-        if (cancelled || RunCancelled() || (control && control->StopRequested())) {
-            if (!cancelled) {
-                cancelled = true;
-                cancelledAt = ::GetTickCount64();
-            }
-            job.EndAll();
-            if (::GetTickCount64() - cancelledAt > kEndWaitMs)
-                break;
-        }
+        FOutput->RaiseFailure();
+        FError->RaiseFailure();
+        return ended;
     }
-    outputLive.Finish();
-    errorLive.Finish();
-    if (!cancelled)
-        job.LetLive();
+    std::size_t Waiting(TRunStream stream) override { return Reader(stream).Waiting(); }
+    std::size_t Take(TRunStream stream, std::size_t atMost) override {
+        return Reader(stream).Take(atMost);
+    }
+    void AskToEnd() override { FJob->EndAll(); }
+    void ForceEnd() override { FJob->EndAll(); }
+    void Finish(bool endedByItself) override {
+        if (endedByItself)
+            FJob->LetLive();
+    }
+
+private:
+    TPipeReader &Reader(TRunStream stream) {
+        return stream == TRunStream::Output ? *FOutput : *FError;
+    }
+
+    // Destroyed from the last: the readers stop before the job ends what is left and before
+    // the pipes they read close.
+    TPipe FOutputPipe;
+    TPipe FErrorPipe;
+    UniqueHandle FProcess;
+    UniqueHandle FArrived;
+    std::unique_ptr<TChildJob> FJob;
+    std::unique_ptr<TPipeReader> FOutput;
+    std::unique_ptr<TPipeReader> FError;
+};
+
+} // namespace
+
+std::unique_ptr<TChildRun> StartChildRun(const AnsiString &commandLine, const TRunControl *control,
+                                         TStreamCapture &output, TStreamCapture &error,
+                                         bool live) {
+    return std::make_unique<TWin32ChildRun>(commandLine, control, output, error, live);
 }

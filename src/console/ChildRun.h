@@ -1,0 +1,48 @@
+// What a runner backend gives the run loop (RunLoop.cpp): a child started on three pipes, and the
+// few things the loop asks of it. Everything the loop decides (how long to wait, how much to take
+// at a look, when to ask the child to end and when to force it, when the run is over) is the
+// loop's; a backend only turns each call into its system's.
+#pragma once
+
+#include "ConsoleReDirect.h"
+#include "ConsoleReDirectText.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+class TChildRun {
+public:
+    virtual ~TChildRun() = default;
+
+    // Waits at most `timeoutMs` for any of: the child has ended, a stream has output to take, the
+    // window has an event (handled meanwhile where the system's wait does that), or `stopHandle`
+    // (TRunControl::StopHandle; -1 for none) is signalled. True once the child has ended; from
+    // then on a stream offers only what it held at that moment and what came with it.
+    virtual bool Wait(int timeoutMs, std::intptr_t stopHandle) = 0;
+
+    // How many bytes `stream` offers now without waiting (0: nothing, or at its end).
+    virtual std::size_t Waiting(TRunStream stream) = 0;
+
+    // Takes up to `atMost` bytes (at least one when Waiting said so) of what `stream` offers now
+    // into the stream's capture; gives how many were taken from the child (0: nothing was there).
+    virtual std::size_t Take(TRunStream stream, std::size_t atMost) = 0;
+
+    // Asks the child and everything it started to end.
+    virtual void AskToEnd() = 0;
+    // Makes the child and everything it started end, now.
+    virtual void ForceEnd() = 0;
+
+    // The run is over. `endedByItself`: the child ended without being asked, so what it left
+    // running in the background is the user's and stays; else everything is ended. The child is
+    // reaped (as far as the system lets a run wait for it).
+    virtual void Finish(bool endedByItself) = 0;
+};
+
+// Starts `commandLine` on three pipes: its input at end-of-file from the start, its output and
+// error taken through the two captures (which outlive the child run). Raises EOSError when the
+// child cannot be started. The child run's destructor, when Finish was not called (the run was
+// left by an exception), ends everything the child started.
+std::unique_ptr<TChildRun> StartChildRun(const AnsiString &commandLine, const TRunControl *control,
+                                         TStreamCapture &output, TStreamCapture &error,
+                                         bool live);

@@ -1,0 +1,140 @@
+// The run of one child, the same on every system: wait for the child's end, its output, the
+// window or a stop; take what each stream holds, kept or handed over live; ask the child to end
+// when the program ends or the caller stops the run, and force it a second later. The backend
+// (ChildRun.h) only carries out each step with its system's calls.
+#include "ChildRun.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstddef>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Longest time the window goes without its messages being handled while a child runs.
+constexpr int kWaitSliceMs = 500;
+// How long a child asked to end has before it is made to. One policy on every system, whether
+// or not the system can ask (a Windows job cannot: there asking is already forcing).
+constexpr auto kEndGrace = std::chrono::seconds(1);
+// How long after the request the run waits for a child that was made to end and is still there
+// (under wine a program ended while it was still starting has been seen never to go): the run
+// returns without it rather than hold the window for ever.
+constexpr auto kGiveUpAfter = std::chrono::seconds(5);
+// A drain that keeps finding data stops after this much, so that a child writing without pause
+// still has its end noticed by the next wait.
+constexpr std::size_t kDrainLimit = 4 * 1024 * 1024;
+// Live, what a drain takes goes into the view before the next look at the stop: a smaller take
+// keeps that look within a frame or two of the user's key.
+constexpr std::size_t kLiveDrainLimit = 512 * 1024;
+
+// Takes what `stream` holds. The pump runs before each look at it. While the child runs, the
+// drain goes on as long as data keeps coming (up to `limit`); once the child has ended it takes
+// only what was there at its first look, because a background program the child left holding
+// the pipe could otherwise keep it here for ever. A stop the pump brought in (the user's key)
+// ends the drain after one take, so that it is acted on at once however fast the child writes.
+void Drain(TChildRun &child, TRunStream stream, std::size_t limit, bool childEnded,
+           const TMessagePump &pump, const TRunControl *control) {
+    std::size_t taken = 0;
+    bool firstLook = true;
+    for (;;) {
+        if (pump)
+            pump();
+        if (taken > 0 && !childEnded && control && control->StopRequested())
+            return;
+        const std::size_t waiting = child.Waiting(stream);
+        if (waiting == 0)
+            return;
+        if (childEnded && firstLook)
+            limit = waiting;
+        firstLook = false;
+        const std::size_t got = child.Take(stream, limit - std::min(limit, taken));
+        if (got == 0)
+            return;
+        taken += got;
+        if (taken >= limit)
+            return;
+    }
+}
+
+// When the run asks its child to end and when it forces it: ask once (the program is ending or
+// the caller stopped the run), force once the grace is over, and again at every look after that
+// (a program the child was just starting may have escaped the first), give up after a while.
+class TEndPolicy {
+public:
+    bool Asked() const { return FAsked; }
+
+    // How long the next wait may last: not past the moment the child is to be forced.
+    int WaitMs() const {
+        if (!FAsked)
+            return kWaitSliceMs;
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(FForceAt - Clock::now()).count();
+        return left > 0 ? static_cast<int>(std::min<long long>(left, kWaitSliceMs)) : kWaitSliceMs;
+    }
+
+    // After each look at a child that has not ended: true when the run is to be given up.
+    bool Act(TChildRun &child, bool endRequested) {
+        if (!FAsked) {
+            if (endRequested) {
+                FAsked = true;
+                FForceAt = Clock::now() + kEndGrace;
+                child.AskToEnd();
+            }
+            return false;
+        }
+        const auto now = Clock::now();
+        if (now >= FForceAt)
+            child.ForceEnd();
+        return now >= FForceAt - kEndGrace + kGiveUpAfter;
+    }
+
+private:
+    bool FAsked = false;
+    Clock::time_point FForceAt;
+};
+
+} // namespace
+
+void RunChild(const AnsiString &commandLine, TStreamTarget output, TStreamTarget error,
+              TOutputBudget &budget, const TMessagePump &pump, TRunControl *control) {
+    // Live, each drain's take goes on to the caller at once instead of into the result.
+    const bool live = control && control->OnOutput;
+    AnsiString liveOutput, liveError;
+    const TLiveOutput *sink = live ? &control->OnOutput : nullptr;
+    TLiveStream outputLive(TRunStream::Output, sink);
+    TLiveStream errorLive(TRunStream::Error, sink);
+    TStreamCapture outputCapture(live ? TStreamTarget{liveOutput, output.LeftOut} : output, budget);
+    TStreamCapture errorCapture(live ? TStreamTarget{liveError, error.LeftOut} : error, budget);
+    const std::size_t drainLimit = live ? kLiveDrainLimit : kDrainLimit;
+
+    const std::unique_ptr<TChildRun> child =
+        StartChildRun(commandLine, control, outputCapture, errorCapture, live);
+    TEndPolicy ending;
+    bool ended = false;
+    for (;;) {
+        // A stop already acted on would wake every wait from then on: it is no longer watched.
+        const std::intptr_t stop = control && !ending.Asked() ? control->StopHandle() : -1;
+        // The end of the child decides, not the end of its pipes: a background program it
+        // started may hold them open long after it has gone.
+        ended = child->Wait(ending.WaitMs(), stop);
+        Drain(*child, TRunStream::Output, drainLimit, ended, pump, control);
+        if (live)
+            outputLive.Deliver(liveOutput);
+        Drain(*child, TRunStream::Error, drainLimit, ended, pump, control);
+        if (live)
+            errorLive.Deliver(liveError);
+        if (ended)
+            break;
+        // The program is ending, or the caller stopped the run: a child that would go on (one that
+        // never ends, or writes for ever) is ended with everything it started, so that neither a
+        // close nor a stop waits for it.
+        if (ending.Act(*child, RunCancelled() || (control && control->StopRequested())))
+            break;
+    }
+    outputLive.Finish();
+    errorLive.Finish();
+    // What the child started in the background goes with it when the run was ended, including
+    // what was left to this process when the child ended.
+    child->Finish(ended && !ending.Asked());
+}
