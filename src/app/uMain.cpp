@@ -6,6 +6,7 @@
 #include "oledrop/com/ComTypes.h"
 #include "rtl/FileStreams.h"
 #include "rtl/IniFiles.h"
+#include "rtl/ScopeGuard.h"
 #include "rtl/SysUtils.h"
 
 #include <algorithm>
@@ -202,7 +203,18 @@ TfrmMain::TfrmMain(TComponent *AOwner) : TForm(AOwner) {
     SetName("frmMain");
     SetCaption(kProductName);
     SetFont(WindowFont());
+    CreateComponents();
+    // Layout, in design pixels.
+    SetBounds(194, 107, 666, 533);
+    LayOutBands();
+    LayOutView();
+    LayOutFindBar();
+    BuildMenus();
+    FileDropTarget1->SetControl(cmbCmd);
+    ConnectEvents();
+}
 
+void TfrmMain::CreateComponents() {
     MemoConsole = new TMemo(this);
     Panel1 = new TPanel(this);
     CoolBar1 = new TCoolBar(this);
@@ -256,26 +268,15 @@ TfrmMain::TfrmMain(TComponent *AOwner) : TForm(AOwner) {
     FileDropTarget1->SetName("FileDropTarget1");
     ActionList1->SetName("ActionList1");
     EditSelectAll1->SetName("EditSelectAll1");
+}
 
-    // Layout, in design pixels.
-    SetBounds(194, 107, 666, 533);
-
+// The bar at the top: the command box in its band, the Run button at the right.
+void TfrmMain::LayOutBands() {
     Panel1->SetParent(this);
     Panel1->SetAlign(alTop);
     Panel1->SetBounds(0, 0, 658, 41);
     Panel1->SetCaption("Panel1");
     Panel1->SetTabOrder(1);
-
-    MemoConsole->SetParent(this);
-    MemoConsole->SetAlign(alClient);
-    MemoConsole->SetBounds(0, 41, 658, 446);
-    MemoConsole->SetFont(ConsoleFont());
-    MemoConsole->SetScrollBars(ssBoth);
-    MemoConsole->SetWordWrap(true);
-    MemoConsole->SetText(LineBreak());
-    MemoConsole->SetTabOrder(0);
-    // What the find bar selects in the view is seen while the focus stays in the bar.
-    MemoConsole->SetHideSelection(false);
 
     Panel2->SetParent(Panel1);
     Panel2->SetAlign(alRight);
@@ -299,8 +300,24 @@ TfrmMain::TfrmMain(TComponent *AOwner) : TForm(AOwner) {
     btnRun->SetBounds(8, 9, 65, 26);
     btnRun->SetCaption("実行");
     btnRun->SetTabOrder(0);
+}
 
-    // The find bar, under the view, shown by Ctrl+F (ShowFindBar).
+// The output view fills the rest.
+void TfrmMain::LayOutView() {
+    MemoConsole->SetParent(this);
+    MemoConsole->SetAlign(alClient);
+    MemoConsole->SetBounds(0, 41, 658, 446);
+    MemoConsole->SetFont(ConsoleFont());
+    MemoConsole->SetScrollBars(ssBoth);
+    MemoConsole->SetWordWrap(true);
+    MemoConsole->SetText(LineBreak());
+    MemoConsole->SetTabOrder(0);
+    // What the find bar selects in the view is seen while the focus stays in the bar.
+    MemoConsole->SetHideSelection(false);
+}
+
+// The find bar, under the view, shown by Ctrl+F (ShowFindBar).
+void TfrmMain::LayOutFindBar() {
     pnlFind->SetName("pnlFind");
     pnlFind->SetParent(this);
     pnlFind->SetAlign(alBottom);
@@ -340,8 +357,10 @@ TfrmMain::TfrmMain(TComponent *AOwner) : TForm(AOwner) {
     btnFindClose->SetAnchors(akTop | akRight);
     btnFindClose->SetCaption("×");
     btnFindClose->SetTabOrder(4);
+}
 
-    // Menus.
+// The menu bar: File, Edit and Settings, their entries, shortcuts and the select-all action.
+void TfrmMain::BuildMenus() {
     mnuFile->SetCaption("ﾌｧｲﾙ(&F)");
     mnuSave->SetCaption("名前を付けて保存(&S)");
     mnuSave->SetShortCut(16467);
@@ -402,10 +421,10 @@ TfrmMain::TfrmMain(TComponent *AOwner) : TForm(AOwner) {
     mnuMain->Items()->Add(mnuEdit);
     mnuMain->Items()->Add(mnuSetting);
     SetMenu(mnuMain);
+}
 
-    FileDropTarget1->SetControl(cmbCmd);
-
-    // Events.
+// Every component's events to the handlers below.
+void TfrmMain::ConnectEvents() {
     OnCreate = [this](TObject *s) { FormCreate(s); };
     OnShow = [this](TObject *s) { FormShow(s); };
     OnCloseQuery = [this](TObject *s, bool &c) { FormCloseQuery(s, c); };
@@ -567,15 +586,14 @@ void TfrmMain::RunInterpreter(const AnsiString &command) {
         };
     FRunningCommands.push_back({command, &control});
     ShowRunState();
-    try {
+    {
+        // The run leaves the list of runs going on however it ends.
+        TScopeGuard ended([this] {
+            FRunningCommands.pop_back();
+            ShowRunState();
+        });
         RunRedirected(commandLine, result, OutputLimitBytes(), control);
-    } catch (...) {
-        FRunningCommands.pop_back();
-        ShowRunState();
-        throw;
     }
-    FRunningCommands.pop_back();
-    ShowRunState();
     // The history gets the line that ran, even when the box was changed during the run.
     cmbCmd->Items().Add(command);
     if (live) {
@@ -760,15 +778,10 @@ void TfrmMain::cmbCmdKeyDown(TObject *Sender, WORD &Key, TShiftState Shift) {
         return;
     }
     btnRun->SetFocus();
-    try {
-        btnRunClick(Sender);
-    } catch (...) {
-        // The focus goes back to the box on every way out, a failed run included: else the next
-        // letters typed would go to the Run button, and Space would run the failed line again.
-        cmbCmd->SetFocus();
-        throw;
-    }
-    cmbCmd->SetFocus();
+    // The focus goes back to the box on every way out, a failed run included: else the next
+    // letters typed would go to the Run button, and Space would run the failed line again.
+    TScopeGuard focusBack([this] { cmbCmd->SetFocus(); });
+    btnRunClick(Sender);
 }
 
 void TfrmMain::cmbCmdKeyPress(TObject *, char &Key) {
@@ -831,20 +844,13 @@ void TfrmMain::ApplyScrollBarRule() {
 void TfrmMain::mnuSaveClick(TObject *) {
     const AnsiString savedDir = GetCurrentDir();
     SaveDialog1->SetFilter("ﾃｷｽﾄ(*.txt)|*.txt|全てのファイル(*.*)|*.*");
-    try {
-        if (SaveDialog1->Execute()) {
-            const AnsiString fileName = DefaultFileExt(SaveDialog1->FileName(), ".txt");
-            WriteFileBytes(fileName, MemoConsole->Text());
-        }
-    } catch (...) {
-        // The directory goes back on every way out; the first failure is the one reported.
-        try {
-            ChDir(savedDir);
-        } catch (...) {
-        }
-        throw;
+    // The directory goes back on every way out (the dialog may change it); the first failure is
+    // the one reported.
+    TScopeGuard directoryBack([&savedDir] { ChDir(savedDir); });
+    if (SaveDialog1->Execute()) {
+        const AnsiString fileName = DefaultFileExt(SaveDialog1->FileName(), ".txt");
+        WriteFileBytes(fileName, MemoConsole->Text());
     }
-    ChDir(savedDir);
 }
 
 // ---- Dropped files ----
