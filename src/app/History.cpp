@@ -2,6 +2,7 @@
 #include "app/History.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <iterator>
 
@@ -75,8 +76,21 @@ std::uint64_t LoweredHash(const AnsiString &s, TCodePageKind kind) {
         h ^= h >> 29;
     }
     if (i < n) {
+        // The last bytes: read as the last eight of the text where it has eight, shifted so
+        // that only the ones not yet hashed are left (a word read in one step, where a copy of
+        // a varying length would call a function); byte by byte in a shorter text.
         std::uint64_t w = 0;
-        std::memcpy(&w, p + i, n - i);
+        if constexpr (std::endian::native == std::endian::little) {
+            if (n >= 8) {
+                std::memcpy(&w, p + n - 8, 8);
+                w >>= 8 * (8 - (n - i));
+            } else {
+                for (std::size_t k = n; k > i; --k)
+                    w = (w << 8) | static_cast<unsigned char>(p[k - 1]);
+            }
+        } else {
+            std::memcpy(&w, p + i, n - i);
+        }
         any |= w;
         h = (h ^ LowerAsciiWord(w)) * 0x9FB21C651E98DF25ull;
     }
