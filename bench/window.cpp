@@ -517,26 +517,29 @@ void RowHistory() {
     MakeForm();
     QComboBox bareBox;
     std::vector<double> merge, plain, bare;
-    for (int round = 0; round < 7; ++round) {
+    // One start into the window's box, the settings file saying whether the list is merged.
+    const auto start = [&](bool merging) {
+        WriteFileBytes(SettingsFileName(), merging ? "[menu]\nAddLoad=1\nCmdSave=0\n"
+                                                   : "[menu]\nAddLoad=0\nCmdSave=0\n");
+        // No basic commands beside a merge: it merges the whole list into an empty box.
+        if (merging)
+            std::remove(plainFile.c_str());
+        list.SaveToFile(merging ? merged : plainFile);
         // Every box starts empty, as at start.
-        WriteFileBytes(SettingsFileName(), "[menu]\nAddLoad=1\nCmdSave=0\n");
-        std::remove(plainFile.c_str());
-        list.SaveToFile(merged);
         frmMain->cmbCmd->Items().Clear();
-        double cpu = ThreadCpuSeconds();
+        const double cpu = ThreadCpuSeconds();
         frmMain->FormCreate(nullptr);
-        merge.push_back((ThreadCpuSeconds() - cpu) * 1000);
+        (merging ? merge : plain).push_back((ThreadCpuSeconds() - cpu) * 1000);
+    };
+    for (int round = 0; round < 8; ++round) {
+        // The two take turns at going first: the one that follows the bare box's work would
+        // otherwise pay alone for the allocator's tidying of what that left.
+        start(round % 2 == 0);
+        start(round % 2 != 0);
 
-        WriteFileBytes(SettingsFileName(), "[menu]\nAddLoad=0\nCmdSave=0\n");
-        std::remove(merged.c_str());
         list.SaveToFile(plainFile);
-        frmMain->cmbCmd->Items().Clear();
-        cpu = ThreadCpuSeconds();
-        frmMain->FormCreate(nullptr);
-        plain.push_back((ThreadCpuSeconds() - cpu) * 1000);
-
         bareBox.clear();
-        cpu = ThreadCpuSeconds();
+        const double cpu = ThreadCpuSeconds();
         QStringList texts;
         for (const AnsiString &e : TStrings::ParseText(ReadFileBytes(plainFile)))
             texts.append(QString::fromUtf8(e.data(), static_cast<qsizetype>(e.size())));

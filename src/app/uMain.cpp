@@ -1,10 +1,12 @@
 // The main window's layout and every handler of its components.
 #include "uMain.h"
 
+#include "app/History.h"
 #include "console/ConsoleReDirect.h"
 #include "oledrop/com/ComTypes.h"
 #include "rtl/FileStreams.h"
 #include "rtl/IniFiles.h"
+#include "rtl/ScopeGuard.h"
 #include "rtl/SysUtils.h"
 
 #include <algorithm>
@@ -59,143 +61,6 @@ AnsiString GroupedDigits(std::uint64_t n) {
         digits.insert(i - 3, ",");
     return digits;
 }
-
-// The history's entries compared as LowerAscii compares them: letters lowered character by
-// character (no trail byte of a double-byte character is changed), while hashing and comparing,
-// never into a copy.
-class TLoweredView {
-public:
-    explicit TLoweredView(const AnsiString &s) : FText(s) {}
-    // The next byte as LowerAscii gives it, or -1 at the end.
-    int Next() {
-        if (FPos >= FText.size())
-            return -1;
-        if (FPos >= FCharEnd) {
-            // A byte below 0x80 is a character of its own in every code page the program knows.
-            const bool ascii = static_cast<unsigned char>(FText[FPos]) < 0x80;
-            const std::size_t len = ascii ? 1 : CharLength(FText, FPos);
-            FCharEnd = FPos + len;
-            FSingle = len == 1;
-        }
-        char c = FText[FPos++];
-        if (FSingle && c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-        return static_cast<unsigned char>(c);
-    }
-
-private:
-    const AnsiString &FText;
-    std::size_t FPos = 0, FCharEnd = 0;
-    bool FSingle = true;
-};
-
-constexpr std::uint64_t kHighBits = 0x8080808080808080ull;
-
-// Eight bytes below 0x80 with their capital letters lowered, all at once: a byte gets its high
-// bit from the first sum when it is 'A' or above and from the second when it is above 'Z' (no
-// sum carries into the next byte), and a capital's 0x20 bit comes from the difference.
-std::uint64_t LowerAsciiWord(std::uint64_t w) {
-    const std::uint64_t fromA = w + 0x3F3F3F3F3F3F3F3Full; // 0x80 - 'A' in each byte
-    const std::uint64_t pastZ = w + 0x2525252525252525ull; // 0x80 - 'Z' - 1 in each byte
-    return w | (((fromA ^ pastZ) & kHighBits) >> 2);
-}
-
-std::uint64_t MixWord(std::uint64_t h) {
-    h ^= h >> 33;
-    h *= 0xff51afd7ed558ccdull;
-    h ^= h >> 33;
-    return h;
-}
-
-std::uint64_t LoweredHash(const AnsiString &s) {
-    const char *p = s.data();
-    const std::size_t n = s.size();
-    std::uint64_t any = 0;
-    std::size_t i = 0;
-    for (; i + 8 <= n; i += 8) {
-        std::uint64_t w;
-        std::memcpy(&w, p + i, 8);
-        any |= w;
-    }
-    for (; i < n; ++i)
-        any |= static_cast<unsigned char>(p[i]);
-    if ((any & kHighBits) == 0) {
-        // Only bytes below 0x80, as most commands are: each is a character of its own in every
-        // code page the program knows, so eight at a time are lowered and hashed. Such a text is
-        // never equal to one with a byte above (lowering changes only capitals), so the two ways
-        // of hashing never meet.
-        std::uint64_t h = 0x9E3779B97F4A7C15ull ^ n;
-        for (i = 0; i + 8 <= n; i += 8) {
-            std::uint64_t w;
-            std::memcpy(&w, p + i, 8);
-            h = MixWord(h ^ LowerAsciiWord(w)) + i;
-        }
-        if (i < n) {
-            std::uint64_t w = 0;
-            std::memcpy(&w, p + i, n - i);
-            h = MixWord(h ^ LowerAsciiWord(w));
-        }
-        return MixWord(h);
-    }
-    // FNV-1a over the lowered bytes.
-    std::uint64_t h = 1469598103934665603ull;
-    TLoweredView v(s);
-    for (int c; (c = v.Next()) >= 0;)
-        h = (h ^ static_cast<std::uint64_t>(c)) * 1099511628211ull;
-    return h;
-}
-
-bool LoweredEqual(const AnsiString &a, const AnsiString &b) {
-    if (a.size() != b.size())
-        return false;
-    TLoweredView x(a), y(b);
-    for (;;) {
-        const int c = x.Next();
-        if (c != y.Next())
-            return false;
-        if (c < 0)
-            return true;
-    }
-}
-
-// The entries of a list, each held once whatever the letter case: an open-addressing table of
-// positions in the list, made once at its full size, so that adding an entry allocates nothing.
-// A slot holds a position and half of the entry's hash, so that a probe reads one slot only.
-class TLoweredSet {
-public:
-    TLoweredSet(const std::vector<AnsiString> &list, std::size_t most) : FList(list) {
-        std::size_t size = 16;
-        while (size < most * 2)
-            size *= 2;
-        FSlots.assign(size, 0);
-    }
-    // Asks for the slot where a probe for `hash` begins, so that it is at hand when Add comes
-    // to it: the table is larger than the processor's caches, and a batch of look-ups that
-    // wait for memory together waits about as long as one.
-    void Prefetch(std::uint64_t hash) const {
-        __builtin_prefetch(&FSlots[static_cast<std::size_t>(hash) & (FSlots.size() - 1)]);
-    }
-    // Takes `s` (its LoweredHash is `hash`), which is or is about to be the list's entry at
-    // `position` (its place there must not move), unless the list holds an equal entry
-    // already; true when taken.
-    bool Add(const AnsiString &s, std::uint64_t hash, std::size_t position) {
-        const auto tag = static_cast<std::uint32_t>(hash >> 32);
-        const std::size_t mask = FSlots.size() - 1;
-        std::size_t slot = static_cast<std::size_t>(hash) & mask;
-        for (; FSlots[slot] != 0; slot = (slot + 1) & mask) {
-            const std::uint64_t held = FSlots[slot];
-            if (static_cast<std::uint32_t>(held >> 32) == tag &&
-                LoweredEqual(FList[static_cast<std::uint32_t>(held) - 1], s))
-                return false;
-        }
-        FSlots[slot] = (static_cast<std::uint64_t>(tag) << 32) | (position + 1);
-        return true;
-    }
-
-private:
-    const std::vector<AnsiString> &FList;
-    std::vector<std::uint64_t> FSlots; // 0: empty; else tag << 32 | position + 1
-};
 
 // The fonts of the design: a proportional face for the window, a fixed-pitch one for the view.
 TFont WindowFont() {
@@ -319,7 +184,18 @@ TfrmMain::TfrmMain(TComponent *AOwner) : TForm(AOwner) {
     SetName("frmMain");
     SetCaption(kProductName);
     SetFont(WindowFont());
+    CreateComponents();
+    // Layout, in design pixels.
+    SetBounds(194, 107, 666, 533);
+    LayOutBands();
+    LayOutView();
+    LayOutFindBar();
+    BuildMenus();
+    FileDropTarget1->SetControl(cmbCmd);
+    ConnectEvents();
+}
 
+void TfrmMain::CreateComponents() {
     MemoConsole = new TMemo(this);
     Panel1 = new TPanel(this);
     CoolBar1 = new TCoolBar(this);
@@ -373,26 +249,15 @@ TfrmMain::TfrmMain(TComponent *AOwner) : TForm(AOwner) {
     FileDropTarget1->SetName("FileDropTarget1");
     ActionList1->SetName("ActionList1");
     EditSelectAll1->SetName("EditSelectAll1");
+}
 
-    // Layout, in design pixels.
-    SetBounds(194, 107, 666, 533);
-
+// The bar at the top: the command box in its band, the Run button at the right.
+void TfrmMain::LayOutBands() {
     Panel1->SetParent(this);
     Panel1->SetAlign(alTop);
     Panel1->SetBounds(0, 0, 658, 41);
     Panel1->SetCaption("Panel1");
     Panel1->SetTabOrder(1);
-
-    MemoConsole->SetParent(this);
-    MemoConsole->SetAlign(alClient);
-    MemoConsole->SetBounds(0, 41, 658, 446);
-    MemoConsole->SetFont(ConsoleFont());
-    MemoConsole->SetScrollBars(ssBoth);
-    MemoConsole->SetWordWrap(true);
-    MemoConsole->SetText(LineBreak());
-    MemoConsole->SetTabOrder(0);
-    // What the find bar selects in the view is seen while the focus stays in the bar.
-    MemoConsole->SetHideSelection(false);
 
     Panel2->SetParent(Panel1);
     Panel2->SetAlign(alRight);
@@ -416,8 +281,24 @@ TfrmMain::TfrmMain(TComponent *AOwner) : TForm(AOwner) {
     btnRun->SetBounds(8, 9, 65, 26);
     btnRun->SetCaption("実行");
     btnRun->SetTabOrder(0);
+}
 
-    // The find bar, under the view, shown by Ctrl+F (ShowFindBar).
+// The output view fills the rest.
+void TfrmMain::LayOutView() {
+    MemoConsole->SetParent(this);
+    MemoConsole->SetAlign(alClient);
+    MemoConsole->SetBounds(0, 41, 658, 446);
+    MemoConsole->SetFont(ConsoleFont());
+    MemoConsole->SetScrollBars(ssBoth);
+    MemoConsole->SetWordWrap(true);
+    MemoConsole->SetText(LineBreak());
+    MemoConsole->SetTabOrder(0);
+    // What the find bar selects in the view is seen while the focus stays in the bar.
+    MemoConsole->SetHideSelection(false);
+}
+
+// The find bar, under the view, shown by Ctrl+F (ShowFindBar).
+void TfrmMain::LayOutFindBar() {
     pnlFind->SetName("pnlFind");
     pnlFind->SetParent(this);
     pnlFind->SetAlign(alBottom);
@@ -457,8 +338,10 @@ TfrmMain::TfrmMain(TComponent *AOwner) : TForm(AOwner) {
     btnFindClose->SetAnchors(akTop | akRight);
     btnFindClose->SetCaption("×");
     btnFindClose->SetTabOrder(4);
+}
 
-    // Menus.
+// The menu bar: File, Edit and Settings, their entries, shortcuts and the select-all action.
+void TfrmMain::BuildMenus() {
     mnuFile->SetCaption("ﾌｧｲﾙ(&F)");
     mnuSave->SetCaption("名前を付けて保存(&S)");
     mnuSave->SetShortCut(16467);
@@ -519,10 +402,10 @@ TfrmMain::TfrmMain(TComponent *AOwner) : TForm(AOwner) {
     mnuMain->Items()->Add(mnuEdit);
     mnuMain->Items()->Add(mnuSetting);
     SetMenu(mnuMain);
+}
 
-    FileDropTarget1->SetControl(cmbCmd);
-
-    // Events.
+// Every component's events to the handlers below.
+void TfrmMain::ConnectEvents() {
     OnCreate = [this](TObject *s) { FormCreate(s); };
     OnShow = [this](TObject *s) { FormShow(s); };
     OnCloseQuery = [this](TObject *s, bool &c) { FormCloseQuery(s, c); };
@@ -678,15 +561,14 @@ void TfrmMain::RunInterpreter(const AnsiString &command) {
         };
     FRunningCommands.push_back({command, &control});
     ShowRunState();
-    try {
+    {
+        // The run leaves the list of runs going on however it ends.
+        TScopeGuard ended([this] {
+            FRunningCommands.pop_back();
+            ShowRunState();
+        });
         RunRedirected(commandLine, result, OutputLimitBytes(), control);
-    } catch (...) {
-        FRunningCommands.pop_back();
-        ShowRunState();
-        throw;
     }
-    FRunningCommands.pop_back();
-    ShowRunState();
     // The history gets the line that ran, even when the box was changed during the run.
     cmbCmd->Items().Add(command);
     if (live) {
@@ -871,15 +753,10 @@ void TfrmMain::cmbCmdKeyDown(TObject *Sender, WORD &Key, TShiftState Shift) {
         return;
     }
     btnRun->SetFocus();
-    try {
-        btnRunClick(Sender);
-    } catch (...) {
-        // The focus goes back to the box on every way out, a failed run included: else the next
-        // letters typed would go to the Run button, and Space would run the failed line again.
-        cmbCmd->SetFocus();
-        throw;
-    }
-    cmbCmd->SetFocus();
+    // The focus goes back to the box on every way out, a failed run included: else the next
+    // letters typed would go to the Run button, and Space would run the failed line again.
+    TScopeGuard focusBack([this] { cmbCmd->SetFocus(); });
+    btnRunClick(Sender);
 }
 
 void TfrmMain::cmbCmdKeyPress(TObject *, char &Key) {
@@ -942,20 +819,13 @@ void TfrmMain::ApplyScrollBarRule() {
 void TfrmMain::mnuSaveClick(TObject *) {
     const AnsiString savedDir = GetCurrentDir();
     SaveDialog1->SetFilter("ﾃｷｽﾄ(*.txt)|*.txt|全てのファイル(*.*)|*.*");
-    try {
-        if (SaveDialog1->Execute()) {
-            const AnsiString fileName = DefaultFileExt(SaveDialog1->FileName(), ".txt");
-            WriteFileBytes(fileName, MemoConsole->Text());
-        }
-    } catch (...) {
-        // The directory goes back on every way out; the first failure is the one reported.
-        try {
-            ChDir(savedDir);
-        } catch (...) {
-        }
-        throw;
+    // The directory goes back on every way out (the dialog may change it); the first failure is
+    // the one reported.
+    TScopeGuard directoryBack([&savedDir] { ChDir(savedDir); });
+    if (SaveDialog1->Execute()) {
+        const AnsiString fileName = DefaultFileExt(SaveDialog1->FileName(), ".txt");
+        WriteFileBytes(fileName, MemoConsole->Text());
     }
-    ChDir(savedDir);
 }
 
 // ---- Dropped files ----
@@ -1103,31 +973,8 @@ void TfrmMain::LoadHistory() {
         FEnteredListUnread = false;
         std::vector<AnsiString> entered = std::move(read).value_or(std::vector<AnsiString>());
         // An entry is skipped when the history, as it grows, already holds it with letters
-        // compared without regard to case. The set looks at the entries themselves, lowered as
-        // they are hashed and compared: no lowered copy of any entry is made.
-        const std::size_t basic = history.size();
-        history.reserve(basic + entered.size());
-        TLoweredSet present(history, basic + entered.size());
-        // In batches: the hashes of a batch first, their slots asked for, then the look-ups.
-        constexpr std::size_t kBatch = 16;
-        std::uint64_t hashes[kBatch];
-        const auto addAll = [&](std::vector<AnsiString> &from, bool moveIn) {
-            for (std::size_t start = 0; start < from.size(); start += kBatch) {
-                const std::size_t n = std::min(kBatch, from.size() - start);
-                for (std::size_t i = 0; i < n; ++i) {
-                    hashes[i] = LoweredHash(from[start + i]);
-                    present.Prefetch(hashes[i]);
-                }
-                for (std::size_t i = 0; i < n; ++i) {
-                    AnsiString &entry = from[start + i];
-                    const std::size_t position = moveIn ? history.size() : start + i;
-                    if (present.Add(entry, hashes[i], position) && moveIn)
-                        history.push_back(std::move(entry));
-                }
-            }
-        };
-        addAll(history, false);
-        addAll(entered, true);
+        // compared without regard to case.
+        MergeHistory(history, entered);
     }
     items.Clear();
     items.AddStrings(std::move(history));

@@ -98,6 +98,16 @@ public:
     void mnuSettingLiveClick(TObject *Sender);
 
 private:
+    // The designed window, in the parts a reader looks for: the components and their names,
+    // the bar with the command box and the Run button, the view, the find bar, the menus, and
+    // the events wired to the handlers.
+    void CreateComponents();
+    void LayOutBands();
+    void LayOutView();
+    void LayOutFindBar();
+    void BuildMenus();
+    void ConnectEvents();
+
     void UpdateCaption();
     // The command box's line as it is to run; raises ECodePageError for a character the system's
     // code page cannot hold exactly.

@@ -21,29 +21,6 @@ TDropTargetImpl::TDropTargetImpl() : FEvents(std::make_unique<TIDropTargetEvents
 
 TDropTargetImpl::~TDropTargetImpl() = default;
 
-HRESULT STDMETHODCALLTYPE TDropTargetImpl::QueryInterface(REFIID riid, void **ppvObject) {
-    if (!ppvObject)
-        return E_POINTER;
-    if (riid == IID_IUnknown || riid == IID_IDropTarget) {
-        *ppvObject = static_cast<IDropTargetBroker *>(this);
-        AddRef();
-        return S_OK;
-    }
-    *ppvObject = nullptr;
-    return E_NOINTERFACE;
-}
-
-ULONG STDMETHODCALLTYPE TDropTargetImpl::AddRef() {
-    return ++FRefCount;
-}
-
-ULONG STDMETHODCALLTYPE TDropTargetImpl::Release() {
-    const ULONG count = --FRefCount;
-    if (count == 0)
-        delete this;
-    return count;
-}
-
 HRESULT STDMETHODCALLTYPE TDropTargetImpl::DragEnter(IDataObject *pDataObj, DWORD grfKeyState,
                                                      POINTL pt, DWORD *pdwEffect) {
     if (!pdwEffect)

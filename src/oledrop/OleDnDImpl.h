@@ -4,6 +4,7 @@
 
 #include "forms/Controls.h"
 #include "oledrop/OleDnDUtils.h"
+#include "oledrop/com/ComObject.h"
 #include "oledrop/com/ComTypes.h"
 
 #include <functional>
@@ -38,13 +39,11 @@ protected:
 // object frees itself when the last reference goes. An exception raised by a handler never
 // reaches OLE: it goes to ReportComException and the method answers E_UNEXPECTED with the
 // effect DROPEFFECT_NONE.
-class TDropTargetImpl final : public TObject, public IDropTargetBroker {
+class TDropTargetImpl final
+    : public TObject,
+      public TComObject<IDropTargetBroker, TComLifetime::Owned, IID_IDropTarget> {
 public:
     TDropTargetImpl();
-
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void **ppvObject) override;
-    ULONG STDMETHODCALLTYPE AddRef() override;
-    ULONG STDMETHODCALLTYPE Release() override;
 
     HRESULT STDMETHODCALLTYPE DragEnter(IDataObject *pDataObj, DWORD grfKeyState, POINTL pt,
                                         DWORD *pdwEffect) override;
@@ -64,5 +63,4 @@ private:
     std::unique_ptr<TIDropTargetEvents> FEvents;
     DWORD FLastEffect = DROPEFFECT_NONE;
     ComPtr<IDataObject> FDataObject;
-    ULONG FRefCount = 0;
 };

@@ -136,22 +136,22 @@ TEST(ComPtrTest, HoldsAndReleasesReferences) {
     TTestDataObject object({});
     {
         ComPtr<IDataObject> a(&object);
-        EXPECT_EQ(object.Refs, 2u);
+        EXPECT_EQ(object.References(), 2u);
         ComPtr<IDataObject> b = a;
-        EXPECT_EQ(object.Refs, 3u);
+        EXPECT_EQ(object.References(), 3u);
         ComPtr<IDataObject> c = std::move(b);
-        EXPECT_EQ(object.Refs, 3u);
+        EXPECT_EQ(object.References(), 3u);
         EXPECT_FALSE(b);
         a = nullptr;
-        EXPECT_EQ(object.Refs, 2u);
+        EXPECT_EQ(object.References(), 2u);
         object.AddRef();
         ComPtr<IDataObject> d = ComPtr<IDataObject>::Adopt(&object);
-        EXPECT_EQ(object.Refs, 3u);
+        EXPECT_EQ(object.References(), 3u);
         IDataObject *raw = d.Detach();
-        EXPECT_EQ(object.Refs, 3u);
+        EXPECT_EQ(object.References(), 3u);
         raw->Release();
     }
-    EXPECT_EQ(object.Refs, 1u);
+    EXPECT_EQ(object.References(), 1u);
 }
 
 } // namespace

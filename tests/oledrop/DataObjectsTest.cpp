@@ -24,9 +24,9 @@ TEST_F(Reader, HoldsItsOwnReferenceForItsLife) {
     TTestDataObject data({CF_HDROP});
     {
         TDataObjectReader reader(&data);
-        EXPECT_EQ(data.Refs, 2u);
+        EXPECT_EQ(data.References(), 2u);
     }
-    EXPECT_EQ(data.Refs, 1u);
+    EXPECT_EQ(data.References(), 1u);
 }
 
 TEST_F(Reader, HasFormatAsksForGlobalMemory) {

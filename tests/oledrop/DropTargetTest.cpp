@@ -264,7 +264,7 @@ TEST_F(Core, ContextCarriesDataKeysClientPointAndResult) {
     EXPECT_EQ(LastContext.ClientPoint, (TPoint{12, 13}));
     EXPECT_EQ(LastContext.KeyState, MK_LBUTTON | MK_SHIFT);
     Target->Broker()->DragLeave();
-    EXPECT_EQ(data.Refs, 1u);
+    EXPECT_EQ(data.References(), 1u);
 }
 
 TEST_F(Core, ReferenceCountsReturnToTheirStart) {
@@ -276,11 +276,11 @@ TEST_F(Core, ReferenceCountsReturnToTheirStart) {
     Enter(&data, 0, effect);
     Over(0, effect);
     Target->Broker()->DragLeave();
-    EXPECT_EQ(data.Refs, 1u);
+    EXPECT_EQ(data.References(), 1u);
     Enter(&data, 0, effect);
     Over(0, effect);
     Drop(&data, 0, effect);
-    EXPECT_EQ(data.Refs, 1u);
+    EXPECT_EQ(data.References(), 1u);
     EXPECT_EQ(RefCount(broker), 2u);
     Target->SetControl(nullptr);
     EXPECT_EQ(RefCount(broker), 1u);
@@ -409,7 +409,7 @@ TEST_F(Core, HandlerExceptionsReachTheHookNotOle) {
     EXPECT_EQ(effect, DROPEFFECT_NONE);
     EXPECT_EQ(Reported, std::vector<std::string>{"oops"});
     Target->Broker()->DragLeave();
-    EXPECT_EQ(data.Refs, 1u);
+    EXPECT_EQ(data.References(), 1u);
 }
 
 // ---- File drop target -------------------------------------------------------------------------
@@ -469,7 +469,7 @@ TEST_F(FileTarget, CourseOfADragOfFiles) {
     EXPECT_EQ(FilesAtDrop, (std::vector<std::string>{"/x/one", "/x/two words", "/x/three"}));
     EXPECT_EQ(Entries(*Target->DroppedFiles()), FilesAtDrop);
     EXPECT_EQ(Events, (std::vector<std::string>{"file enter", "file over", "file drop"}));
-    EXPECT_EQ(data.Refs, 1u);
+    EXPECT_EQ(data.References(), 1u);
 }
 
 TEST_F(FileTarget, EachDropReplacesTheList) {

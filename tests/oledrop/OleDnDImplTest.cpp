@@ -54,9 +54,9 @@ TEST_F(Impl, CountsReferencesAndAnswersItsInterfaces) {
 TEST_F(Impl, FreesItselfWithItsLastReference) {
     DWORD effect = DROPEFFECT_COPY;
     Broker->DragEnter(&Data, 0, POINTL{1, 2}, &effect);
-    EXPECT_EQ(Data.Refs, 2u);
+    EXPECT_EQ(Data.References(), 2u);
     Broker = nullptr; // the object goes, and with it its reference to the data
-    EXPECT_EQ(Data.Refs, 1u);
+    EXPECT_EQ(Data.References(), 1u);
 }
 
 TEST_F(Impl, DragEnterKeepsTheDataAndPassesItsArguments) {
@@ -83,7 +83,7 @@ TEST_F(Impl, DragEnterKeepsTheDataAndPassesItsArguments) {
 
     IDataObject *held = Broker->GetDataObject();
     EXPECT_EQ(held, &Data);
-    EXPECT_EQ(Data.Refs, 3u);
+    EXPECT_EQ(Data.References(), 3u);
     held->Release();
 }
 
@@ -108,11 +108,11 @@ TEST_F(Impl, DragLeaveLetsGoOfTheData) {
     Broker->GetEvents()->OnDragLeave = [&](HRESULT &) {
         called = true;
         // The data is still there while the handler runs.
-        EXPECT_EQ(Data.Refs, 2u);
+        EXPECT_EQ(Data.References(), 2u);
     };
     EXPECT_EQ(Broker->DragLeave(), S_OK);
     EXPECT_TRUE(called);
-    EXPECT_EQ(Data.Refs, 1u);
+    EXPECT_EQ(Data.References(), 1u);
     EXPECT_EQ(Broker->GetLastEffect(), DROPEFFECT_NONE);
     EXPECT_EQ(Broker->GetDataObject(), nullptr);
 }
@@ -131,8 +131,8 @@ TEST_F(Impl, DropStartsFromNoEffectAndLetsGoOfTheData) {
     effect = DROPEFFECT_COPY;
     EXPECT_EQ(Broker->Drop(&other, 0, POINTL{}, &effect), S_OK);
     EXPECT_EQ(effect, DROPEFFECT_NONE);
-    EXPECT_EQ(other.Refs, 1u);
-    EXPECT_EQ(Data.Refs, 1u);
+    EXPECT_EQ(other.References(), 1u);
+    EXPECT_EQ(Data.References(), 1u);
 }
 
 TEST_F(Impl, HandlerExceptionsStopAtTheComBoundary) {
@@ -154,11 +154,11 @@ TEST_F(Impl, HandlerExceptionsStopAtTheComBoundary) {
     EXPECT_EQ(Broker->DragOver(0, POINTL{}, &effect), E_UNEXPECTED);
     EXPECT_EQ(effect, DROPEFFECT_NONE);
     EXPECT_EQ(Broker->DragLeave(), E_UNEXPECTED);
-    EXPECT_EQ(Data.Refs, 1u);
+    EXPECT_EQ(Data.References(), 1u);
     effect = DROPEFFECT_COPY;
     EXPECT_EQ(Broker->Drop(&Data, 0, POINTL{}, &effect), E_UNEXPECTED);
     EXPECT_EQ(effect, DROPEFFECT_NONE);
-    EXPECT_EQ(Data.Refs, 1u);
+    EXPECT_EQ(Data.References(), 1u);
     EXPECT_EQ(Reported, (std::vector<std::string>{"enter failed", "over", "unknown exception",
                                                   "drop failed"}));
 }

@@ -26,19 +26,10 @@ namespace {
 
 // Records every call; by default answers as a file target would: copy (or the first effect
 // offered) when the data offers CF_HDROP, nothing otherwise.
-class TRecordingTarget final : public IDropTarget {
+class TRecordingTarget final
+    : public TComObject<IDropTarget, TComLifetime::Borrowed, IID_IDropTarget> {
 public:
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void **ppv) override {
-        if (riid == IID_IUnknown || riid == IID_IDropTarget) {
-            *ppv = static_cast<IDropTarget *>(this);
-            AddRef();
-            return S_OK;
-        }
-        *ppv = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return ++Refs; }
-    ULONG STDMETHODCALLTYPE Release() override { return --Refs; }
+    TRecordingTarget() : TComObject(1) {}
 
     HRESULT STDMETHODCALLTYPE DragEnter(IDataObject *data, DWORD keys, POINTL pt,
                                         DWORD *effect) override {
@@ -83,7 +74,6 @@ public:
         return files;
     }
 
-    ULONG Refs = 1;
     std::vector<std::string> Calls;
     std::vector<std::string> LastFiles;
     bool LastOffersFiles = false;
@@ -133,7 +123,7 @@ protected:
     }
     void TearDown() override {
         Widget.reset();
-        EXPECT_EQ(Target.Refs, 1u);
+        EXPECT_EQ(Target.References(), 1u);
         ComExceptionHandler = nullptr;
     }
     HWND Hwnd() { return Widget.get(); }
@@ -163,12 +153,12 @@ TEST_F(Bridge, RegistrationHoldsTheTargetUntilRevoked) {
     Register();
     EXPECT_TRUE(IsDragDropRegistered(Hwnd()));
     EXPECT_TRUE(Widget->acceptDrops());
-    EXPECT_EQ(Target.Refs, 2u);
+    EXPECT_EQ(Target.References(), 2u);
     EXPECT_EQ(RegisterDragDrop(Hwnd(), &Target), DRAGDROP_E_ALREADYREGISTERED);
-    EXPECT_EQ(Target.Refs, 2u);
+    EXPECT_EQ(Target.References(), 2u);
     EXPECT_EQ(RevokeDragDrop(Hwnd()), S_OK);
     EXPECT_FALSE(IsDragDropRegistered(Hwnd()));
-    EXPECT_EQ(Target.Refs, 1u);
+    EXPECT_EQ(Target.References(), 1u);
     EXPECT_EQ(RevokeDragDrop(Hwnd()), DRAGDROP_E_NOTREGISTERED);
     EXPECT_EQ(RegisterDragDrop(nullptr, &Target), DRAGDROP_E_INVALIDHWND);
     EXPECT_EQ(RegisterDragDrop(Hwnd(), nullptr), E_INVALIDARG);
@@ -178,7 +168,7 @@ TEST_F(Bridge, DestroyingTheWidgetEndsTheRegistration) {
     Register();
     QWidget *old = Widget.get();
     Widget.reset();
-    EXPECT_EQ(Target.Refs, 1u);
+    EXPECT_EQ(Target.References(), 1u);
     EXPECT_FALSE(IsDragDropRegistered(old));
     Widget = std::make_unique<QWidget>();
 }

@@ -2,6 +2,7 @@
 // memory, hands out real CF_HDROP blocks and counts what is asked of it.
 #pragma once
 
+#include "oledrop/com/ComObject.h"
 #include "oledrop/com/ComStandIn.h"
 
 #include <algorithm>
@@ -15,54 +16,30 @@ inline ULONG RefCount(IUnknown *p) {
 }
 
 // A release object for a medium: frees the medium's block when released, and counts that.
-class TMediumOwner final : public IUnknown {
+class TMediumOwner final : public TComObject<IUnknown, TComLifetime::Owned> {
 public:
-    explicit TMediumOwner(HGLOBAL block, int &releases) : FBlock(block), FReleases(releases) {}
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void **ppv) override {
-        if (riid == IID_IUnknown) {
-            *ppv = this;
-            AddRef();
-            return S_OK;
-        }
-        *ppv = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return ++FCount; }
-    ULONG STDMETHODCALLTYPE Release() override {
-        const ULONG n = --FCount;
-        if (n == 0) {
-            ++FReleases;
-            GlobalFree(FBlock);
-            delete this;
-        }
-        return n;
-    }
+    // The maker's reference goes with the medium.
+    explicit TMediumOwner(HGLOBAL block, int &releases)
+        : TComObject(1), FBlock(block), FReleases(releases) {}
 
 private:
-    ~TMediumOwner() = default;
+    // Freed by the last Release.
+    ~TMediumOwner() override {
+        ++FReleases;
+        GlobalFree(FBlock);
+    }
     HGLOBAL FBlock;
     int &FReleases;
-    ULONG FCount = 1;
 };
 
-class TTestDataObject final : public IDataObject {
+// Lives on the test's stack; the count (starting with the test's own reference) only shows who
+// holds it.
+class TTestDataObject final
+    : public TComObject<IDataObject, TComLifetime::Borrowed, IID_IDataObject> {
 public:
     TTestDataObject(std::vector<CLIPFORMAT> formats, std::vector<std::string> files = {})
-        : Formats(std::move(formats)), Files(std::move(files)) {}
-    ~TTestDataObject() = default;
-
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void **ppv) override {
-        if (riid == IID_IUnknown || riid == IID_IDataObject) {
-            *ppv = static_cast<IDataObject *>(this);
-            AddRef();
-            return S_OK;
-        }
-        *ppv = nullptr;
-        return E_NOINTERFACE;
-    }
-    // Lives on the test's stack; the count only shows who holds it.
-    ULONG STDMETHODCALLTYPE AddRef() override { return ++Refs; }
-    ULONG STDMETHODCALLTYPE Release() override { return --Refs; }
+        : TComObject(1), Formats(std::move(formats)), Files(std::move(files)) {}
+    ~TTestDataObject() override = default;
 
     HRESULT STDMETHODCALLTYPE QueryGetData(FORMATETC *f) override {
         ++QueryGetDataCalls;
@@ -93,7 +70,6 @@ public:
     int QueryGetDataCalls = 0;
     int GetDataCalls = 0;
     FORMATETC LastQuery{};
-    ULONG Refs = 1;
 
 private:
     bool Offers(const FORMATETC &f) const {

@@ -15,16 +15,14 @@ namespace {
 bool PaintContainer(HWND hwnd, UINT msg, bool gripper) {
     if (msg != WM_PAINT)
         return false;
-    PAINTSTRUCT ps;
-    const HDC dc = ::BeginPaint(hwnd, &ps);
+    const TPaintDC paint(hwnd);
     RECT r{};
     ::GetClientRect(hwnd, &r);
-    ::DrawEdge(dc, &r, BDR_RAISEDINNER, BF_RECT);
+    ::DrawEdge(paint.Get(), &r, BDR_RAISEDINNER, BF_RECT);
     if (gripper) {
         RECT grip{2, 2, 5, r.bottom - 2};
-        ::DrawEdge(dc, &grip, BDR_RAISEDINNER, BF_RECT);
+        ::DrawEdge(paint.Get(), &grip, BDR_RAISEDINNER, BF_RECT);
     }
-    ::EndPaint(hwnd, &ps);
     return true;
 }
 

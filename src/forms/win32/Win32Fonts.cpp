@@ -31,9 +31,9 @@ std::vector<TFace> Faces(BYTE charSet, const std::wstring &name = {}) {
     wanted.lfCharSet = charSet;
     std::wcsncpy(wanted.lfFaceName, name.c_str(), LF_FACESIZE - 1);
     std::vector<TFace> faces;
-    const HDC dc = ::GetDC(nullptr);
-    ::EnumFontFamiliesExW(dc, &wanted, &CollectFace, reinterpret_cast<LPARAM>(&faces), 0);
-    ::ReleaseDC(nullptr, dc);
+    const TWindowDC screen;
+    ::EnumFontFamiliesExW(screen.Get(), &wanted, &CollectFace, reinterpret_cast<LPARAM>(&faces),
+                          0);
     return faces;
 }
 

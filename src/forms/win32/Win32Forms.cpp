@@ -146,9 +146,7 @@ HWND ParkingWindow() {
 } // namespace w32
 
 int ScreenPixelsPerInch() {
-    const HDC screen = ::GetDC(nullptr);
-    const int ppi = ::GetDeviceCaps(screen, LOGPIXELSY);
-    ::ReleaseDC(nullptr, screen);
+    const int ppi = ::GetDeviceCaps(TWindowDC().Get(), LOGPIXELSY);
     return ppi > 0 ? ppi : TForm::DesignPixelsPerInch;
 }
 

@@ -10,6 +10,39 @@
 #include <string>
 #include <string_view>
 
+// A window's device context (the screen's for no window), given back when it goes, on every way
+// out of the function that asked for it.
+class TWindowDC {
+public:
+    explicit TWindowDC(HWND hwnd = nullptr) : FWindow(hwnd), FDC(::GetDC(hwnd)) {}
+    TWindowDC(const TWindowDC &) = delete;
+    TWindowDC &operator=(const TWindowDC &) = delete;
+    ~TWindowDC() {
+        if (FDC)
+            ::ReleaseDC(FWindow, FDC);
+    }
+    HDC Get() const { return FDC; }
+
+private:
+    HWND FWindow;
+    HDC FDC;
+};
+
+// The painting of a window in answer to WM_PAINT: BeginPaint, and EndPaint when it goes.
+class TPaintDC {
+public:
+    explicit TPaintDC(HWND hwnd) : FWindow(hwnd), FDC(::BeginPaint(hwnd, &FPaint)) {}
+    TPaintDC(const TPaintDC &) = delete;
+    TPaintDC &operator=(const TPaintDC &) = delete;
+    ~TPaintDC() { ::EndPaint(FWindow, &FPaint); }
+    HDC Get() const { return FDC; }
+
+private:
+    HWND FWindow;
+    PAINTSTRUCT FPaint{};
+    HDC FDC;
+};
+
 struct TWinControl::TNative {
     // The control's window; destroyed by DestroyHandle.
     HWND hwnd = nullptr;

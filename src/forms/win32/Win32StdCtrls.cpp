@@ -273,9 +273,7 @@ void ApplyFont(HWND view, HFONT font) {
     // form has sent the font for it, and then keeps the points), else the screen's.
     int dpi = WindowDpi(view);
     if (dpi <= 0) {
-        const HDC screen = ::GetDC(nullptr);
-        dpi = ::GetDeviceCaps(screen, LOGPIXELSY);
-        ::ReleaseDC(nullptr, screen);
+        dpi = ::GetDeviceCaps(TWindowDC().Get(), LOGPIXELSY);
     }
     const int pixels = std::abs(lf.lfHeight);
     if (pixels > 0)

@@ -5,13 +5,13 @@
 #include "AppHarness.h"
 
 #include "forms/win32/Win32Native.h"
+#include "oledrop/com/ComObject.h"
 #include "rtl/win32/CodePageText.h"
 
 #include <ole2.h>
 #include <shellapi.h>
 #include <shlobj.h>
 
-#include <atomic>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -20,28 +20,13 @@ namespace {
 
 // A drag source's data: the names as CF_HDROP on global memory, in UTF-16 (as the system's file
 // manager gives them) or in the ANSI code page; or only text.
-class TFilesDataObject final : public IDataObject {
+class TFilesDataObject final
+    : public TComObject<IDataObject, TComLifetime::Owned, IID_IDataObject> {
 public:
     enum TKind { WideNames, AnsiNames, TextOnly };
+    // The maker's reference is TData's.
     TFilesDataObject(std::vector<std::wstring> names, TKind kind)
-        : FNames(std::move(names)), FKind(kind) {}
-
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void **ppv) override {
-        if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IDataObject)) {
-            *ppv = static_cast<IDataObject *>(this);
-            AddRef();
-            return S_OK;
-        }
-        *ppv = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return ++FCount; }
-    ULONG STDMETHODCALLTYPE Release() override {
-        const ULONG n = --FCount;
-        if (n == 0)
-            delete this;
-        return n;
-    }
+        : TComObject(1), FNames(std::move(names)), FKind(kind) {}
 
     HRESULT STDMETHODCALLTYPE GetData(FORMATETC *format, STGMEDIUM *medium) override {
         const HRESULT offered = QueryGetData(format);
@@ -120,26 +105,15 @@ private:
 
     std::vector<std::wstring> FNames;
     TKind FKind;
-    std::atomic<ULONG> FCount{1};
 };
 
 // The hand that drags: it moves the cursor to each point in turn (one look of the drag loop at
 // each) and lets go over the last one; what the target there answered is kept.
-class TScriptedSource final : public IDropSource {
+class TScriptedSource final
+    : public TComObject<IDropSource, TComLifetime::Borrowed, IID_IDropSource> {
 public:
-    explicit TScriptedSource(std::vector<POINT> path) : FPath(std::move(path)) {}
-
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void **ppv) override {
-        if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IDropSource)) {
-            *ppv = static_cast<IDropSource *>(this);
-            AddRef();
-            return S_OK;
-        }
-        *ppv = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return ++FCount; }
-    ULONG STDMETHODCALLTYPE Release() override { return --FCount; }
+    // Lives on the test's stack.
+    explicit TScriptedSource(std::vector<POINT> path) : TComObject(1), FPath(std::move(path)) {}
 
     HRESULT STDMETHODCALLTYPE QueryContinueDrag(BOOL escape, DWORD) override {
         if (escape)
@@ -165,7 +139,6 @@ public:
 private:
     std::vector<POINT> FPath;
     std::size_t FStep = 0;
-    ULONG FCount = 1;
 };
 
 // The middle of a control's window, in screen coordinates.
@@ -320,17 +293,9 @@ TEST_F(AppTest, OnlyTheCommandBoxIsRegisteredAsADropTarget) {
     StartWindow();
     // A second registration of a window that has one is refused; the view and the button take
     // one, as they have none of their own (it is revoked at once).
-    struct TNoTarget final : IDropTarget {
-        HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void **ppv) override {
-            if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IDropTarget)) {
-                *ppv = this;
-                return S_OK;
-            }
-            *ppv = nullptr;
-            return E_NOINTERFACE;
-        }
-        ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
-        ULONG STDMETHODCALLTYPE Release() override { return 1; }
+    struct TNoTarget final
+        : TComObject<IDropTarget, TComLifetime::Borrowed, IID_IDropTarget> {
+        TNoTarget() : TComObject(1) {}
         HRESULT STDMETHODCALLTYPE DragEnter(IDataObject *, DWORD, POINTL, DWORD *) override {
             return E_NOTIMPL;
         }

@@ -2,6 +2,7 @@
 // reading, storage media, registered clipboard formats, the OLE initialisation count, and the
 // file-list data object.
 #include "oledrop/com/ComStandIn.h"
+#include "oledrop/com/ComObject.h"
 
 #include <algorithm>
 #include <atomic>
@@ -244,28 +245,10 @@ bool IsOleInitialized() {
 
 namespace {
 
-class TFileListDataObject final : public IDataObject {
+class TFileListDataObject final
+    : public TComObject<IDataObject, TComLifetime::Owned, IID_IDataObject> {
 public:
     explicit TFileListDataObject(std::vector<std::string> names) : FNames(std::move(names)) {}
-
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void **ppvObject) override {
-        if (!ppvObject)
-            return E_POINTER;
-        if (riid == IID_IUnknown || riid == IID_IDataObject) {
-            *ppvObject = static_cast<IDataObject *>(this);
-            AddRef();
-            return S_OK;
-        }
-        *ppvObject = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return ++FRefCount; }
-    ULONG STDMETHODCALLTYPE Release() override {
-        ULONG count = --FRefCount;
-        if (count == 0)
-            delete this;
-        return count;
-    }
 
     HRESULT STDMETHODCALLTYPE QueryGetData(FORMATETC *pformatetc) override {
         if (!pformatetc)
@@ -290,10 +273,9 @@ public:
     }
 
 private:
-    ~TFileListDataObject() = default;
+    ~TFileListDataObject() override = default;
 
     std::vector<std::string> FNames;
-    ULONG FRefCount = 0;
 };
 
 } // namespace
