@@ -91,8 +91,8 @@ constexpr UINT CM_EXIT = CM_BASE + 2;
 
 // The layer's own key messages. They have numbers of their own, never a system's, because their
 // parameters are not the system's: a native WM_KEYDOWN or WM_CHAR that reached WindowProc must
-// not be taken for one of them (its LParam would be read as an address). Both backends deliver
-// every key stroke to the focused control as:
+// not be taken for one of them (its LParam would be read as an address). Every key stroke reaches
+// the focused control through TWinControl::KeyStroke, which delivers it as:
 // - CN_KEYDOWN: WParam = virtual key, LParam = TShiftState. The control's WndProc runs
 //   OnKeyDown and writes the key, possibly 0, back to WParam.
 // - CN_CHAR: WParam = the character's first byte, LParam = address of a const AnsiString that

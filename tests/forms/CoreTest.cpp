@@ -409,10 +409,10 @@ TEST(Keys, TheCharacterOfAKeyStroke) {
         {'A', 0, "a", "a"},
         {'A', ssShift, "A", "A"},
         {'A', ssCtrl, "\x01", "\x01"},
-        {'Z', ssCtrl, "", "\x1a"},           // Ctrl with a letter, whatever text came with it
+        {'Z', ssCtrl, "", "\x1a"}, // Ctrl with a letter, whatever text came with it
         {'Z', ssCtrl | ssShift, "", "\x1a"},
-        {'A', ssCtrl | ssAlt, "@", "@"},      // AltGr: the typed character
-        {'5', ssCtrl, "5", ""},              // Ctrl with another key types nothing
+        {'A', ssCtrl | ssAlt, "@", "@"}, // AltGr: the typed character
+        {'5', ssCtrl, "5", ""},          // Ctrl with another key types nothing
         {VK_RETURN, 0, "", "\r"},
         {VK_RETURN, ssCtrl, "", "\r"},
         {VK_BACK, 0, "", "\b"},

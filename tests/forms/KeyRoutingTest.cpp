@@ -60,11 +60,11 @@ enum TControlId { cEdit1, cEdit2, cMemo, cBtn, cNone };
 
 // What the start control's handlers do besides recording what they see.
 enum THandler {
-    hRecord,          // nothing more
-    hKeyDownThrows,   // OnKeyDown fails
-    hKeyPressThrows,  // OnKeyPress fails
-    hDestroysWindow,  // OnKeyDown destroys the control's window
-    hDeletesControl,  // OnKeyDown destroys the control itself
+    hRecord,         // nothing more
+    hKeyDownThrows,  // OnKeyDown fails
+    hKeyPressThrows, // OnKeyPress fails
+    hDestroysWindow, // OnKeyDown destroys the control's window
+    hDeletesControl, // OnKeyDown destroys the control itself
 };
 
 struct TKeyCase {
@@ -74,13 +74,13 @@ struct TKeyCase {
     WORD Key;
     TShiftState Shift;
     THandler Handler;
-    std::vector<WORD> Downs;   // what OnKeyDown saw
-    const char *Presses;       // what OnKeyPress saw, in bytes; null: not looked at
-    TControlId FocusAfter;     // cNone: not looked at
-    const char *TextAfter;     // the start control's text; null: not looked at
-    int Saves;                 // runs of the menu entry
-    int Errors;                // error boxes shown
-    char16_t Alone = 0;        // typed without a key in place of Key, when not 0
+    std::vector<WORD> Downs; // what OnKeyDown saw
+    const char *Presses;     // what OnKeyPress saw, in bytes; null: not looked at
+    TControlId FocusAfter;   // cNone: not looked at
+    const char *TextAfter;   // the start control's text; null: not looked at
+    int Saves;               // runs of the menu entry
+    int Errors;              // error boxes shown
+    char16_t Alone = 0;      // typed without a key in place of Key, when not 0
 };
 
 std::ostream &operator<<(std::ostream &os, const TKeyCase &c) {
@@ -88,6 +88,7 @@ std::ostream &operator<<(std::ostream &os, const TKeyCase &c) {
 }
 
 const std::vector<TKeyCase> &Cases() {
+    // clang-format off
     static const std::vector<TKeyCase> cases = {
         {"a letter types itself", cEdit1, VK_END, 'A', 0, hRecord, {'A'}, "a", cEdit1, "xya", 0, 0},
         {"Shift with a letter types the capital", cEdit1, VK_END, 'B', ssShift, hRecord, {'B'},
@@ -121,6 +122,7 @@ const std::vector<TKeyCase> &Cases() {
         {"a handler that destroys the control ends the key", cEdit1, VK_END, 'K', 0,
          hDeletesControl, {'K'}, "", cNone, nullptr, 0, 0},
     };
+    // clang-format on
     return cases;
 }
 

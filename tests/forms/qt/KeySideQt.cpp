@@ -4,9 +4,9 @@
 
 #include "forms/qt/QtNative.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDeadlineTimer>
-#include <QAbstractButton>
 #include <QMessageBox>
 #include <QPointer>
 #include <QTest>
