@@ -217,8 +217,9 @@ TEST_P(FormsKeys, KeyStroke) {
     keyside::ProcessEvents();
 
     EXPECT_EQ(downs, c.Downs);
-    if (c.Presses)
+    if (c.Presses) {
         EXPECT_EQ(presses, std::string(c.Presses));
+    }
     EXPECT_EQ(Form->Saves, c.Saves);
     ASSERT_EQ(errors.Texts().size(), static_cast<std::size_t>(c.Errors));
     for (const AnsiString &text : errors.Texts())
@@ -239,8 +240,9 @@ TEST_P(FormsKeys, KeyStroke) {
         EXPECT_EQ(Form->Edit2->Text(), "q");
         return;
     }
-    if (c.TextAfter)
+    if (c.TextAfter) {
         EXPECT_EQ(TextOf(start), AnsiString(c.TextAfter));
+    }
     start->OnKeyDown = nullptr;
     start->OnKeyPress = nullptr;
 }
