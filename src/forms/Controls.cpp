@@ -4,6 +4,8 @@
 #include "Forms.h"
 
 #include <algorithm>
+#include <exception>
+#include <utility>
 
 TComponent::TComponent(TComponent *AOwner) {
     if (AOwner) {
@@ -152,6 +154,10 @@ void TControl::SetVisible(bool value) {
 TWinControl::TWinControl(TComponent *AOwner) : TControl(AOwner), FNative(NewNative()) {}
 
 TWinControl::~TWinControl() {
+    // The form must not keep this control as its active control. (TControl's destructor, which
+    // takes the control out of its parent, no longer sees a TWinControl.)
+    if (TForm *form = GetParentForm(this); form && form != this)
+        form->ControlGone(this);
     DestroyHandle();
     for (TControl *c : FControls)
         c->FParent = nullptr;
@@ -192,7 +198,7 @@ void TWinControl::AttachNative() {
 }
 
 void TWinControl::SetFocus() {
-    NativeSetFocus();
+    NativeSetFocus(false);
     if (!Focused()) {
         // A window that is not shown takes the focus only when it is activated; the form's
         // active control changes now all the same, as it does on a shown one.
@@ -231,6 +237,102 @@ bool TWinControl::DeliverChar(const AnsiString &ch) {
     if (WindowProc)
         WindowProc(m);
     return m.Result == 1;
+}
+
+bool TWinControl::KeyStroke(WORD &Key, TShiftState Shift, const AnsiString &Character) {
+    if (!CanFocus())
+        return true;
+    // The system brings the character of a key down apart, after it: a key whose key down
+    // failed has ended, and its character goes nowhere. Any other key down starts a new key.
+    if (Key != 0)
+        FKeyEnded = false;
+    else if (std::exchange(FKeyEnded, false))
+        return false;
+    const std::weak_ptr<int> alive = FAlive;
+    try {
+        return RouteKeyStroke(Key, Shift, Character);
+    } catch (...) {
+        // A handler failed: the key has ended, the rest of it (a character to come) included.
+        // Marked before the error is shown: the error box's own loop may bring that character.
+        if (!alive.expired() && Key != 0 && Character.empty())
+            FKeyEnded = true;
+        CallGuarded([error = std::current_exception()] { std::rethrow_exception(error); });
+        return false;
+    }
+}
+
+bool TWinControl::RouteKeyStroke(WORD &Key, TShiftState Shift, const AnsiString &Character) {
+    const std::weak_ptr<int> alive = FAlive;
+    const HWND window = NativeHandle();
+    // A handler may have destroyed the control, or its window (a new one is not the one the
+    // key came to).
+    const auto stillHere = [&] {
+        return !alive.expired() && HandleAllocated() && NativeHandle() == window;
+    };
+    bool goOn = true;
+    if (Key != 0) {
+        if (!DeliverKeyDown(Key, Shift))
+            goOn = false;
+        if (!stillHere())
+            return false;
+    }
+    if (!Character.empty() && Character != "\x7f") {
+        if (!DeliverChar(Character))
+            goOn = false;
+        if (!stillHere())
+            return false;
+    }
+    if (goOn && Character == "\t" && !(Shift & ssCtrl)) {
+        if (TForm *form = GetParentForm(this))
+            form->SelectNextControl(this, !(Shift & ssShift));
+        return false;
+    }
+    return goOn;
+}
+
+void TWinControl::FocusChanged(bool Entered) {
+    CallGuarded([&] {
+        if (!Entered) {
+            Perform(WM_KILLFOCUS);
+            return;
+        }
+        Perform(WM_SETFOCUS);
+        if (TForm *form = GetParentForm(this))
+            form->FocusEntered(this);
+    });
+}
+
+bool TWinControl::CanTabTo() const {
+    if (!CanFocus() || !HandleAllocated())
+        return false;
+    for (const TControl *c = this; c && !dynamic_cast<const TForm *>(c); c = c->Parent())
+        if (!c->Visible())
+            return false;
+    return true;
+}
+
+AnsiString KeyCharacter(WORD Key, TShiftState Shift, const AnsiString &Text) {
+    switch (Key) {
+    case VK_RETURN:
+        return "\r";
+    case VK_BACK:
+        // Ctrl+Backspace types DEL, which only the native control uses (a word back).
+        return (Shift & ssCtrl) && !(Shift & ssAlt) ? "\x7f" : "\b";
+    case VK_TAB:
+        return "\t";
+    case VK_ESCAPE:
+        return "\x1b";
+    case VK_DELETE:
+        return "";
+    default:
+        break;
+    }
+    if ((Shift & ssCtrl) && !(Shift & ssAlt)) {
+        if (Key >= 'A' && Key <= 'Z')
+            return AnsiString(1, static_cast<char>(Key - 'A' + 1));
+        return "";
+    }
+    return Text;
 }
 
 void TWinControl::InsertControl(TControl *c) {

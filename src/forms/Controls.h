@@ -91,8 +91,8 @@ constexpr UINT CM_EXIT = CM_BASE + 2;
 
 // The layer's own key messages. They have numbers of their own, never a system's, because their
 // parameters are not the system's: a native WM_KEYDOWN or WM_CHAR that reached WindowProc must
-// not be taken for one of them (its LParam would be read as an address). Both backends deliver
-// every key stroke to the focused control as:
+// not be taken for one of them (its LParam would be read as an address). Every key stroke reaches
+// the focused control through TWinControl::KeyStroke, which delivers it as:
 // - CN_KEYDOWN: WParam = virtual key, LParam = TShiftState. The control's WndProc runs
 //   OnKeyDown and writes the key, possibly 0, back to WParam.
 // - CN_CHAR: WParam = the character's first byte, LParam = address of a const AnsiString that
@@ -228,6 +228,9 @@ public:
     // Gives this control the keyboard focus, activating its window.
     void SetFocus();
     bool Focused() const;
+    // Whether the control takes the focus now, as the Tab key looks for the next one: it can take
+    // it, has a window, and it and every parent below the form are visible.
+    bool CanTabTo() const;
     // Whether the control can take the focus at all (enabled, visible, not a container).
     virtual bool CanFocus() const { return true; }
 
@@ -264,10 +267,35 @@ public:
     void DoEnter();
     void DoExit();
 
-    // Backend entry points for one key stroke: CN_KEYDOWN (the key may be changed) and CN_CHAR
-    // through WindowProc. Each returns true when the native control may go on to handle the
-    // key or the character itself. A form that previews keys (TForm::KeyPreview) sees the key
-    // down first, in its own OnKeyDown; a key it sets to 0 goes no further.
+    // The backend's entry for one key stroke meant for this control, which has the keyboard
+    // focus: `Key` the virtual key (0 when the system brings the character alone, after its own
+    // key-down), `Shift` the modifiers held, `Character` the whole character the stroke types in
+    // the program's bytes, as KeyCharacter gives it ("" for none). Everything the program does
+    // with a key is decided here, so that both window systems do the same:
+    // - the key down goes through DeliverKeyDown (the form's preview, then CN_KEYDOWN), the
+    //   character through DeliverChar (CN_CHAR), even when the key down was taken;
+    // - DEL (Ctrl+Backspace on some keyboards) is the native control's alone: the program's
+    //   character path never sees it;
+    // - a handler that fails ends the key: the error is shown, nothing more of the key is
+    //   delivered (a character that the system brings after the failed key down included) and
+    //   the native control does not see it;
+    // - a handler that destroyed the control, or its window, ends the key as well;
+    // - Tab and Shift+Tab that the handlers let through move the focus along the form's tab
+    //   order (TForm::SelectNextControl), from every control; with Ctrl held they do not.
+    // Menu shortcuts come before all this: the backend hands every key to TForm::IsShortCut
+    // before any control sees it. Returns true when the native control may go on to handle the
+    // key (and its character) itself; the control and its window then still exist. A control
+    // that cannot take the focus takes no keys: true at once.
+    bool KeyStroke(WORD &Key, TShiftState Shift, const AnsiString &Character);
+    // The backend's notice that this control's window took the keyboard focus (true) or lost
+    // it: WM_SETFOCUS or WM_KILLFOCUS through WindowProc and, on taking it, the form's active
+    // control follows (CM_EXIT, CM_ENTER). Failures go to the error display.
+    void FocusChanged(bool Entered);
+
+    // The steps of a key stroke, for KeyStroke (and tests): CN_KEYDOWN (the key may be changed)
+    // and CN_CHAR through WindowProc. Each returns true when the native control may go on to
+    // handle the key or the character itself. A form that previews keys (TForm::KeyPreview)
+    // sees the key down first, in its own OnKeyDown; a key it sets to 0 goes no further.
     bool DeliverKeyDown(WORD &Key, TShiftState Shift);
     bool DeliverChar(const AnsiString &ch);
 
@@ -293,6 +321,11 @@ protected:
     bool FParentFont = true;
     bool FAligning = false;
     TCursor FCursor = crDefault;
+    // Outlives nothing: a key stroke's handlers may destroy the control, and KeyStroke looks at
+    // a weak reference to this to know.
+    std::shared_ptr<int> FAlive = std::make_shared<int>(0);
+    // A handler failed at the key down that the system's character for it will follow.
+    bool FKeyEnded = false;
     // Finishes a new native window that CreateHandle has put into FNative: hooks its events
     // (NativeBind), places it in the parent, applies bounds, visibility and font, creates the
     // child controls' windows, gives back the state kept from the previous window.
@@ -311,8 +344,9 @@ private:
     void NativeDestroy();
     void NativeSetBounds();
     void NativeSetVisible();
-    // Activates the control's window and gives the keyboard to the control.
-    void NativeSetFocus();
+    // Activates the control's window and gives the keyboard to the control; `byTab` when the Tab
+    // key moves it there (a text field then selects its text, as the window system does).
+    void NativeSetFocus(bool byTab = false);
     // Moves the native window into the parent's (PlaceNative does the rest).
     void NativeSetParent();
     void NativeApplyFont();
@@ -321,8 +355,18 @@ private:
     void NativeSetCursor();
     void InsertControl(TControl *c);
     void RemoveControl(TControl *c);
+    bool RouteKeyStroke(WORD &Key, TShiftState Shift, const AnsiString &Character);
     friend class TControl;
+    friend class TForm;
 };
+
+// The character a key stroke types, as the program's character path sees it, from the virtual
+// key, the modifiers and the text the window system gives for the stroke (`Text`, one whole
+// character or ""), as the keyboard driver of Windows makes it: Enter gives "\r", Backspace
+// "\b" (with Ctrl DEL, "\x7f"), Tab "\t" (Shift+Tab too), Escape "\x1b",
+// Delete nothing; Ctrl (without Alt) with a letter the control character (Ctrl+A is "\x01"),
+// and Ctrl with any other key nothing; otherwise `Text`.
+AnsiString KeyCharacter(WORD Key, TShiftState Shift, const AnsiString &Text);
 
 // The control that has the keyboard focus in the application, or null (backend).
 TWinControl *FindFocusedControl();

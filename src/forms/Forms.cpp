@@ -163,6 +163,38 @@ void TForm::FocusEntered(TWinControl *control) {
         control->Perform(CM_ENTER);
 }
 
+bool TForm::IsShortCut(WORD Key, TShiftState Shift) {
+    if (Key == 0 || Key == VK_SHIFT || Key == VK_CONTROL || Key == VK_MENU)
+        return false;
+    if (!FMenu || !FMenu->FindShortCut(::ShortCut(Key, Shift)))
+        return false;
+    CallGuarded([&] { FMenu->IsShortCut(Key, Shift); });
+    return true;
+}
+
+void TForm::SelectNextControl(TWinControl *CurControl, bool GoForward) {
+    std::vector<TWinControl *> all;
+    GetTabOrderList(all);
+    std::vector<TWinControl *> list;
+    for (TWinControl *c : all)
+        if (c->CanTabTo())
+            list.push_back(c);
+    if (list.empty())
+        return;
+    const auto it = std::find(list.begin(), list.end(), CurControl);
+    std::size_t index = 0;
+    if (it == list.end())
+        index = GoForward ? 0 : list.size() - 1;
+    else {
+        const std::size_t at = static_cast<std::size_t>(it - list.begin());
+        index = GoForward ? (at + 1) % list.size() : (at + list.size() - 1) % list.size();
+    }
+    TWinControl *next = list[index];
+    next->NativeSetFocus(true);
+    if (!next->Focused())
+        FocusEntered(next);
+}
+
 void TForm::ControlGone(TWinControl *control) {
     if (control == FActiveControl)
         FActiveControl = nullptr;

@@ -116,6 +116,14 @@ public:
     void FocusEntered(TWinControl *control);
     // A control leaves the form or goes away.
     void ControlGone(TWinControl *control);
+    // A key stroke anywhere in this form's window, before any control sees it: true when it is
+    // the shortcut of an entry of the form's menu, which then runs (failures to the error
+    // display) and the key goes no further. The modifier keys alone are no shortcut.
+    bool IsShortCut(WORD Key, TShiftState Shift);
+    // Moves the focus from `CurControl` to the next control of the tab order that takes it now
+    // (the previous one when not `GoForward`), round the end; the first (last) when
+    // `CurControl` is not in the order.
+    void SelectNextControl(TWinControl *CurControl, bool GoForward);
     // The window has become visible (not minimized): OnShow, failures to the error display.
     void DoShow();
 

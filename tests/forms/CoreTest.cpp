@@ -396,6 +396,41 @@ TEST(Menus, ShortCutCodesAndTexts) {
     EXPECT_EQ(ShortCutToText(0), "");
 }
 
+// The character the program's character path sees for a key stroke, from the key, the
+// modifiers and the window system's text, as the keyboard driver of Windows makes it.
+TEST(Keys, TheCharacterOfAKeyStroke) {
+    struct TCase {
+        WORD Key;
+        TShiftState Shift;
+        const char *Text;
+        const char *Expected;
+    };
+    const TCase cases[] = {
+        {'A', 0, "a", "a"},
+        {'A', ssShift, "A", "A"},
+        {'A', ssCtrl, "\x01", "\x01"},
+        {'Z', ssCtrl, "", "\x1a"}, // Ctrl with a letter, whatever text came with it
+        {'Z', ssCtrl | ssShift, "", "\x1a"},
+        {'A', ssCtrl | ssAlt, "@", "@"}, // AltGr: the typed character
+        {'5', ssCtrl, "5", ""},          // Ctrl with another key types nothing
+        {VK_RETURN, 0, "", "\r"},
+        {VK_RETURN, ssCtrl, "", "\r"},
+        {VK_BACK, 0, "", "\b"},
+        {VK_BACK, ssCtrl, "", "\x7f"},
+        {VK_TAB, 0, "", "\t"},
+        {VK_TAB, ssShift, "", "\t"},
+        {VK_TAB, ssCtrl, "", "\t"},
+        {VK_ESCAPE, 0, "", "\x1b"},
+        {VK_DELETE, 0, "\x7f", ""},
+        {0, 0, "\xe3\x81\x82", "\xe3\x81\x82"}, // a character without a key (an input method)
+        {VK_SPACE, 0, " ", " "},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(testing::Message() << "key " << c.Key << " shift " << c.Shift);
+        EXPECT_EQ(KeyCharacter(c.Key, c.Shift, c.Text), AnsiString(c.Expected));
+    }
+}
+
 TEST(SaveDialog, FilterIsReadAsTextPatternPairs) {
     const auto entries = TSaveDialog::ParseFilter("ﾃｷｽﾄ(*.txt)|*.txt|全てのファイル(*.*)|*.*");
     ASSERT_EQ(entries.size(), 2u);

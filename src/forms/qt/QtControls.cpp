@@ -103,38 +103,10 @@ TShiftState ShiftOf(Qt::KeyboardModifiers m) {
 }
 
 AnsiString CharOf(const QKeyEvent *e) {
-    switch (e->key()) {
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        return "\r";
-    case Qt::Key_Backspace:
-        return "\b";
-    case Qt::Key_Tab:
-    case Qt::Key_Backtab:
-        return "\t";
-    case Qt::Key_Escape:
-        return "\x1b";
-    case Qt::Key_Delete:
-        return "";
-    default:
-        break;
-    }
-    const Qt::KeyboardModifiers m = e->modifiers();
-    if ((m & Qt::ControlModifier) && !(m & Qt::AltModifier)) {
-        // Ctrl with a letter types the control character, as the keyboard driver of Windows
-        // does; Ctrl with anything else types nothing.
-        const int k = e->key();
-        if (k >= Qt::Key_A && k <= Qt::Key_Z)
-            return AnsiString(1, static_cast<char>(k - Qt::Key_A + 1));
-        return "";
-    }
+    // The text of one character only (a surrogate pair is one); the key decides the rest.
     const QString t = e->text();
-    if (t.isEmpty() || t == QStringLiteral("\x7f"))
-        return "";
-    // One character only (a surrogate pair is one).
-    if (t.size() > 2 || (t.size() == 2 && !t[0].isHighSurrogate()))
-        return "";
-    return FromQ(t);
+    const bool one = !t.isEmpty() && t.size() <= 2 && (t.size() == 1 || t[0].isHighSurrogate());
+    return KeyCharacter(VirtualKey(e), ShiftOf(e->modifiers()), one ? FromQ(t) : AnsiString());
 }
 
 QString MapFontFamily(const AnsiString &name) {
@@ -159,69 +131,33 @@ QFont MakeFont(const TFont &font, const QFont &base) {
     return f;
 }
 
-namespace {
-
-// Delivers one key stroke to a control: CN_KEYDOWN, then CN_CHAR for the character it
-// produces, then the control's own native handling. True when the key is used up.
-bool RouteKey(TWinControl *ctl, QObject *watched, QKeyEvent *ke) {
-    QPointer<QObject> alive(watched);
-    bool eat = false;
-    WORD vk = VirtualKey(ke);
-    if (vk && !ctl->DeliverKeyDown(vk, ShiftOf(ke->modifiers())))
-        eat = true;
-    // A handler may have taken the window away.
-    if (!alive || !ctl->HandleAllocated())
-        return true;
-    const AnsiString ch = CharOf(ke);
-    if (!ch.empty() && !ctl->DeliverChar(ch))
-        eat = true;
-    if (!alive || !ctl->HandleAllocated())
-        return true;
-    if (!eat && ctl->Native()->keyHook && ctl->Native()->keyHook(ke))
-        eat = true;
-    return eat;
-}
-
-} // namespace
-
 bool TControlFilter::eventFilter(QObject *watched, QEvent *event) {
     TWinControl *ctl = Control;
     if (!ctl)
         return false;
     switch (event->type()) {
-    case QEvent::FocusIn: {
+    case QEvent::FocusIn:
         // A drop-down list or a menu taking the keyboard for a moment is no change of focus.
-        if (static_cast<QFocusEvent *>(event)->reason() == Qt::PopupFocusReason)
-            break;
-        CallGuarded([&] {
-            ctl->Perform(WM_SETFOCUS);
-            if (TForm *form = GetParentForm(ctl))
-                form->FocusEntered(ctl);
-        });
+        if (static_cast<QFocusEvent *>(event)->reason() != Qt::PopupFocusReason)
+            ctl->FocusChanged(true);
         break;
-    }
     case QEvent::FocusOut:
-        if (static_cast<QFocusEvent *>(event)->reason() == Qt::PopupFocusReason)
-            break;
-        CallGuarded([&] { ctl->Perform(WM_KILLFOCUS); });
+        if (static_cast<QFocusEvent *>(event)->reason() != Qt::PopupFocusReason)
+            ctl->FocusChanged(false);
         break;
     case QEvent::KeyPress: {
-        if (!ctl->CanFocus())
-            break;
         // A key a child did not want travels on to the parents; only the focused control
         // handles it.
         QWidget *fw = QApplication::focusWidget();
         if (fw && ControlOf(fw) != ctl)
             break;
         auto *ke = static_cast<QKeyEvent *>(event);
-        // A handler that failed has ended the key's processing, as on Windows.
-        bool eat = true;
-        CallGuarded([&] { eat = RouteKey(ctl, watched, ke); });
-        if (eat) {
-            ke->accept();
-            return true;
-        }
-        break;
+        WORD vk = VirtualKey(ke);
+        if (ctl->KeyStroke(vk, ShiftOf(ke->modifiers()), CharOf(ke)) &&
+            !(ctl->Native()->keyHook && ctl->Native()->keyHook(ke)))
+            break;
+        ke->accept();
+        return true;
     }
     case QEvent::Resize:
         if (ctl->Native() && watched == ctl->Native()->client.data())
@@ -244,15 +180,10 @@ public:
         if (event->type() != QEvent::KeyPress || !watched->isWidgetType())
             return false;
         auto *ke = static_cast<QKeyEvent *>(event);
-        const WORD vk = VirtualKey(ke);
-        if (!vk || vk == VK_SHIFT || vk == VK_CONTROL || vk == VK_MENU)
-            return false;
-        const TShiftState shift = ShiftOf(ke->modifiers());
         auto *form = dynamic_cast<TForm *>(ControlOf(static_cast<QWidget *>(watched)->window()));
-        if (!form || !form->Menu() || !form->Menu()->FindShortCut(ShortCut(vk, shift)))
+        if (!form || !form->IsShortCut(VirtualKey(ke), ShiftOf(ke->modifiers())))
             return false;
         ke->accept();
-        CallGuarded([&] { form->Menu()->IsShortCut(vk, shift); });
         return true;
     }
 };
@@ -416,7 +347,7 @@ void TWinControl::Repaint() {
     w->repaint();
 }
 
-void TWinControl::NativeSetFocus() {
+void TWinControl::NativeSetFocus(bool byTab) {
     QWidget *w = WidgetOf(this);
     QWidget *window = w->window();
     if (window->isVisible() && QApplication::activeWindow() != window) {
@@ -430,7 +361,7 @@ void TWinControl::NativeSetFocus() {
             QT_WARNING_POP
         }
     }
-    w->setFocus(Qt::OtherFocusReason);
+    w->setFocus(byTab ? Qt::TabFocusReason : Qt::OtherFocusReason);
 }
 
 bool TWinControl::Focused() const {

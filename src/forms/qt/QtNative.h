@@ -79,8 +79,8 @@ inline QWidget *WidgetOf(TWinControl *c) {
 // Windows virtual key of a Qt key (0 when it has none) and the modifiers as TShiftState.
 WORD VirtualKey(const QKeyEvent *e);
 TShiftState ShiftOf(Qt::KeyboardModifiers m);
-// The character a key stroke produces, as the program sees it (Ctrl with a letter gives the
-// control character); empty when it produces none.
+// The character a key stroke produces, as the program sees it: KeyCharacter of its key, its
+// modifiers and its text (when that is one character); empty when it produces none.
 AnsiString CharOf(const QKeyEvent *e);
 
 // The Qt font for a form's font: a face that is not installed is replaced by the IPA face of

@@ -1,7 +1,8 @@
 // Win32 backend of TWinControl: one window per control, created on first use inside the
 // parent's window; focus, keys and resizing delivered to the control as messages; Tab moving the
 // focus along the form's tab order; and menu shortcuts taken from the message loop before any
-// control sees the key, as accelerators are.
+// control sees the key, as accelerators are. What the program does with a key is decided by
+// TWinControl::KeyStroke; this file only turns the window's messages into its calls.
 #include "Win32Native.h"
 
 #include "forms/Forms.h"
@@ -22,31 +23,6 @@ const wchar_t *const OldProcProp = L"Quellun.WndProc";
 // True while `hwnd` still belongs to `control` (a handler may have destroyed either).
 bool StillBound(HWND hwnd, TWinControl *control) {
     return ::IsWindow(hwnd) && ::GetPropW(hwnd, ControlProp) == control;
-}
-
-// Tab and Shift+Tab: the next control of the form's tab order that can take the focus now.
-void SelectNextControl(TWinControl *from, bool forward) {
-    TForm *form = GetParentForm(from);
-    if (!form)
-        return;
-    std::vector<TWinControl *> all;
-    form->GetTabOrderList(all);
-    std::vector<TWinControl *> list;
-    for (TWinControl *c : all)
-        if (c->HandleAllocated() && ::IsWindowVisible(c->Native()->hwnd) &&
-            ::IsWindowEnabled(c->Native()->hwnd))
-            list.push_back(c);
-    if (list.empty())
-        return;
-    const auto it = std::find(list.begin(), list.end(), from);
-    std::size_t index = 0;
-    if (it == list.end())
-        index = forward ? 0 : list.size() - 1;
-    else {
-        const std::size_t at = static_cast<std::size_t>(it - list.begin());
-        index = forward ? (at + 1) % list.size() : (at + list.size() - 1) % list.size();
-    }
-    list[index]->SetFocus();
 }
 
 // The system makes a combo box's field as high as its font needs, inside borders that do not
@@ -94,29 +70,21 @@ LRESULT CALLBACK ControlProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
         const LRESULT r = ::CallWindowProcW(old, hwnd, msg, wp, lp);
         // A combo box hands the focus on to its edit field; the control has it once that has.
         if (hwnd == FocusWindowOf(n) && StillBound(hwnd, ctl))
-            CallGuarded([&] {
-                ctl->Perform(WM_SETFOCUS);
-                if (TForm *form = GetParentForm(ctl))
-                    form->FocusEntered(ctl);
-            });
+            ctl->FocusChanged(true);
         return r;
     }
     case WM_KILLFOCUS: {
         const HWND next = reinterpret_cast<HWND>(wp);
         // The focus moving inside the control (a combo box to its edit field) is no change.
         if (hwnd == FocusWindowOf(n) && ControlOf(next) != ctl)
-            CallGuarded([&] { ctl->Perform(WM_KILLFOCUS); });
+            ctl->FocusChanged(false);
         break;
     }
     case WM_KEYDOWN:
     case WM_SYSKEYDOWN: {
-        if (!ctl->CanFocus())
-            break;
         WORD key = static_cast<WORD>(wp);
-        // A handler that failed has ended the key's processing.
-        bool goOn = false;
-        CallGuarded([&] { goOn = ctl->DeliverKeyDown(key, w32::ShiftNow()); });
-        if (!StillBound(hwnd, ctl) || !goOn)
+        // The character, if the key types one, comes later as WM_CHAR.
+        if (!ctl->KeyStroke(key, w32::ShiftNow(), AnsiString()))
             return 0;
         if (n->keyHook && n->keyHook(key))
             return 0;
@@ -146,19 +114,13 @@ LRESULT CALLBACK ControlProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
         };
         bool exact = false;
         const AnsiString ch = w32::AnsiFromWide(chars, &exact);
-        // A character the code page has no bytes for, and Ctrl+Backspace's DEL, are the edit
-        // field's alone: the program's character path takes only what it can hold.
-        if (!exact || c == 0x7F || !ctl->CanFocus())
+        // A character the code page has no bytes for is the edit field's alone: the program's
+        // character path takes only what it can hold.
+        if (!exact)
             return passOn();
-        bool goOn = false;
-        CallGuarded([&] { goOn = ctl->DeliverChar(ch); });
-        if (!StillBound(hwnd, ctl) || !goOn)
+        WORD noKey = 0;
+        if (!ctl->KeyStroke(noKey, w32::ShiftNow(), ch))
             return 0;
-        if (c == L'\t' && !(w32::ShiftNow() & ssCtrl)) {
-            // Tab moves the focus on, in every control of the window (the view included).
-            CallGuarded([&] { SelectNextControl(ctl, !(w32::ShiftNow() & ssShift)); });
-            return 0;
-        }
         if (n->charHook && n->charHook(c))
             return 0;
         return passOn();
@@ -262,16 +224,10 @@ bool HandleMenuShortcut(const MSG &msg) {
     if (msg.message != WM_KEYDOWN && msg.message != WM_SYSKEYDOWN)
         return false;
     const auto key = static_cast<WORD>(msg.wParam);
-    if (key == VK_SHIFT || key == VK_CONTROL || key == VK_MENU)
-        return false;
     auto *form = dynamic_cast<TForm *>(ControlOf(::GetAncestor(msg.hwnd, GA_ROOT)));
-    if (!form || !form->Menu())
+    if (!form)
         return false;
-    const TShiftState shift = ShiftNow();
-    if (!form->Menu()->FindShortCut(ShortCut(key, shift)))
-        return false;
-    CallGuarded([&] { form->Menu()->IsShortCut(key, shift); });
-    return true;
+    return form->IsShortCut(key, ShiftNow());
 }
 
 void PumpOne(MSG &msg) {
@@ -419,7 +375,7 @@ void TWinControl::Repaint() {
     ::RedrawWindow(hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
 }
 
-void TWinControl::NativeSetFocus() {
+void TWinControl::NativeSetFocus(bool) {
     const HWND hwnd = Handle();
     const HWND root = ::GetAncestor(hwnd, GA_ROOT);
     if (::IsWindowVisible(root) && ::GetActiveWindow() != root)
