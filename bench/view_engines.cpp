@@ -433,38 +433,49 @@ int ChildLines(TKind kind) {
     window.Put(*engine);
     ServeUntilIdle();
     const double before = StatusKiB("VmRSS");
+    const double cpu = ThreadCpuMs();
     AppendInSlices(*engine, text);
+    const double shown = ThreadCpuMs();
     ServeUntilIdle();
     const double after = StatusKiB("VmRSS");
-    std::printf("%.1f %.1f\n", (after - before) * 1024 / kShortLines, StatusKiB("VmHWM") / 1024);
+    if (engine->Length() != static_cast<long long>(text.size()))
+        return 1;
+    std::printf("%.1f %.1f %.0f %.0f\n", (after - before) * 1024 / kShortLines,
+                StatusKiB("VmHWM") / 1024, shown - cpu, ThreadCpuMs() - shown);
     return 0;
 }
 
 void RowLines(const char *self) {
-    std::vector<double> perLine[2], peak[2];
+    std::vector<double> perLine[2], peak[2], cpu[2], idle[2];
     for (int round = 0; round < 3; ++round) {
         for (const TKind kind : {TKind::Plain, TKind::Scintilla}) {
             const int k = static_cast<int>(kind);
             const std::string out =
                 RunSelf(self, {"--child-lines", kind == TKind::Plain ? "plain" : "scintilla"});
-            double bytes = 0, mib = 0;
-            if (std::sscanf(out.c_str(), "%lf %lf", &bytes, &mib) != 2) {
+            double bytes = 0, mib = 0, shownMs = 0, idleMs = 0;
+            if (std::sscanf(out.c_str(), "%lf %lf %lf %lf", &bytes, &mib, &shownMs, &idleMs) !=
+                4) {
                 std::printf("lines: the child for %s printed nothing\n", Name(kind));
                 return;
             }
             perLine[k].push_back(bytes);
             peak[k].push_back(mib);
+            cpu[k].push_back(shownMs);
+            idle[k].push_back(idleMs);
         }
     }
     for (const TKind kind : {TKind::Scintilla, TKind::Plain}) {
         const int k = static_cast<int>(kind);
         std::printf("%ld lines of \"y\\n\" into %s: %.1f bytes of resident memory per line, the "
-                    "process's peak %.1f MiB\n",
-                    kShortLines, Name(kind), Median(perLine[k]), Median(peak[k]));
+                    "process's peak %.1f MiB; %.0f ms cpu to the end shown, then %.0f ms until "
+                    "idle\n",
+                    kShortLines, Name(kind), Median(perLine[k]), Median(peak[k]), Median(cpu[k]),
+                    Median(idle[k]));
     }
     const int s = static_cast<int>(TKind::Scintilla), p = static_cast<int>(TKind::Plain);
     Ratio("lines_bytes_per_line", Median(perLine[s]), Median(perLine[p]));
     Ratio("lines_peak", Median(peak[s]), Median(peak[p]));
+    Ratio("lines_cpu", Median(cpu[s]) + Median(idle[s]), Median(cpu[p]) + Median(idle[p]));
 }
 
 // In a fresh process: a bare window shown, then the engine created, put in it, shown and painted;
