@@ -10,7 +10,8 @@
 // SCI_APPENDTEXT, no undo history, no style bytes, no change notices), with wrapping on. Both
 // have the view's font (IPAGothic 13 px) and wrap at the widget's width.
 //
-// Usage: bench_view_engines [ROW...] with ROW among append, lines, startup (default: all).
+// Usage: bench_view_engines [--nowrap] [ROW...] with ROW among append, lines, startup (default:
+// all). With --nowrap both views are set not to wrap (the program's own default).
 // Rows:
 //   append   10 MB and 50 MB of 66-byte lines: processor time of this thread to the end shown and
 //            the view idle again, and the longest gap of a 1 ms timer (the window's events);
@@ -121,6 +122,9 @@ private:
     double FLongest = 0;
 };
 
+// Whether both views wrap lines at their width (--nowrap: neither does).
+bool gWrap = true;
+
 QFont ViewFont() {
     QFont font;
     font.setFamilies({QStringLiteral("IPAGothic")});
@@ -146,9 +150,9 @@ public:
     TPlainEngine() {
         FEdit.setTabChangesFocus(true);
         FEdit.setFont(ViewFont());
-        FEdit.setLineWrapMode(QPlainTextEdit::WidgetWidth);
+        FEdit.setLineWrapMode(gWrap ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
         FEdit.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-        FEdit.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        FEdit.setHorizontalScrollBarPolicy(gWrap ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAlwaysOn);
     }
     QWidget *Widget() override { return &FEdit; }
     void Append(std::string_view bytes) override {
@@ -205,14 +209,14 @@ public:
         Sci(SCI_SETSCROLLWIDTH, 1);
         Sci(SCI_SETSCROLLWIDTHTRACKING, 1);
         Sci(SCI_SETENDATLASTLINE, 1);
-        Sci(SCI_SETWRAPMODE, SC_WRAP_WORD);
+        Sci(SCI_SETWRAPMODE, gWrap ? SC_WRAP_WORD : SC_WRAP_NONE);
         // 13 px in points at the density the layer turns points into pixels with.
         const int dpi = FEdit.logicalDpiY() > 0 ? FEdit.logicalDpiY() : 96;
         Sci(SCI_STYLESETSIZEFRACTIONAL, STYLE_DEFAULT, 13 * 72 * SC_FONT_SIZE_MULTIPLIER / dpi);
         Sci(SCI_STYLESETFONT, STYLE_DEFAULT, reinterpret_cast<sptr_t>("IPAGothic"));
         Sci(SCI_STYLECLEARALL);
         FEdit.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-        FEdit.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        FEdit.setHorizontalScrollBarPolicy(gWrap ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAlwaysOn);
     }
     QWidget *Widget() override { return &FEdit; }
     void Append(std::string_view bytes) override {
@@ -267,7 +271,12 @@ private:
 // The program's slicing, as TMemo::AppendText does it: a slice ends after a line break, its size
 // in lines follows the processor time the slices before it took, the window's events are served
 // between slices every 6 ms and the view is told of what came in at most every 16 ms.
+// The longest slice and the longest serving of the window's events in the last AppendInSlices,
+// processor time (ms): which of the two kept the window waiting.
+double gLongestSliceMs = 0, gLongestServeMs = 0;
+
 void AppendInSlices(TEngine &engine, std::string_view text) {
+    gLongestSliceMs = gLongestServeMs = 0;
     constexpr double kSliceCpuMs = 3;
     constexpr double kMeasureCpuMs = 50;
     constexpr std::size_t kFirstSliceLines = 512, kFewestSliceLines = 16,
@@ -287,10 +296,12 @@ void AppendInSlices(TEngine &engine, std::string_view text) {
         }
         const double cpu = ThreadCpuMs();
         engine.Append(text.substr(from, to - from));
+        const double sliceMs = ThreadCpuMs() - cpu;
+        gLongestSliceMs = std::max(gLongestSliceMs, sliceMs);
         from = to;
         if (from >= text.size())
             break;
-        measuredMs += ThreadCpuMs() - cpu;
+        measuredMs += sliceMs;
         measuredLines += lines;
         if (measuredMs >= kMeasureCpuMs) {
             const double msPerLine = measuredMs / static_cast<double>(measuredLines);
@@ -305,7 +316,9 @@ void AppendInSlices(TEngine &engine, std::string_view text) {
                 engine.ShowAppended(false);
                 shown = now;
             }
+            const double serveCpu = ThreadCpuMs();
             QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+            gLongestServeMs = std::max(gLongestServeMs, ThreadCpuMs() - serveCpu);
             served = Clock::now();
         }
     }
@@ -314,17 +327,20 @@ void AppendInSlices(TEngine &engine, std::string_view text) {
 
 // Serves the window's events until the view has finished what it does after the text came in
 // (Scintilla wraps the lines not shown when idle; Qt lays out lazily): until a tenth of a second
-// in which this thread spent less than 5 ms, or 30 s at most.
-void ServeUntilIdle() {
+// in which this thread spent less than 5 ms beyond `baseMs` (what serving an idle window costs in
+// a tenth of a second, the gap watch's timer included), or 30 s at most. False when the view was
+// still busy at the end: its figures then leave out what it had still to do.
+bool ServeUntilIdle(double baseMs = 0) {
     const auto deadline = Clock::now() + std::chrono::seconds(30);
     while (Clock::now() < deadline) {
         const double cpu = ThreadCpuMs();
         const auto end = Clock::now() + std::chrono::milliseconds(100);
         while (Clock::now() < end)
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
-        if (ThreadCpuMs() - cpu < 5)
-            return;
+        if (ThreadCpuMs() - cpu < baseMs + 5)
+            return true;
     }
+    return false;
 }
 
 std::string Output(long megabytes) {
@@ -342,11 +358,31 @@ void Ratio(const char *name, double scintilla, double plain) {
 
 // ---- rows ----
 
+// What serving the window's events for a tenth of a second costs with the gap watch running and
+// no view busy (ms of processor time, the median of five).
+double IdleServingMs() {
+    TGapWatch watch;
+    watch.Start();
+    std::vector<double> spent;
+    for (int i = 0; i < 5; ++i) {
+        const double cpu = ThreadCpuMs();
+        const auto end = Clock::now() + std::chrono::milliseconds(100);
+        while (Clock::now() < end)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+        spent.push_back(ThreadCpuMs() - cpu);
+    }
+    watch.StopMs();
+    return Median(spent);
+}
+
 void RowAppend() {
     TWindow window;
+    const double idleMs = IdleServingMs();
+    std::printf("an idle window served for 100 ms with the 1 ms timer: %.1f ms cpu\n", idleMs);
     for (const long mb : {10L, 50L}) {
         const std::string text = Output(mb);
-        std::vector<double> cpu[2], idleCpu[2], wall[2], gap[2];
+        std::vector<double> cpu[2], idleCpu[2], wall[2], gap[2], slice[2], serve[2];
+        int busy[2] = {0, 0};
         for (int round = 0; round < 3; ++round) {
             for (const TKind kind : {TKind::Plain, TKind::Scintilla}) {
                 const int k = static_cast<int>(kind);
@@ -357,6 +393,8 @@ void RowAppend() {
                 const double start = ThreadCpuMs();
                 const auto startClock = Clock::now();
                 AppendInSlices(*engine, text);
+                slice[k].push_back(gLongestSliceMs);
+                serve[k].push_back(gLongestServeMs);
                 QCoreApplication::processEvents();
                 const double shown = ThreadCpuMs();
                 wall[k].push_back(Ms(Clock::now() - startClock));
@@ -364,7 +402,8 @@ void RowAppend() {
                 cpu[k].push_back(shown - start);
                 // What the engine still does on its own afterwards, the window served meanwhile.
                 watch.Start();
-                ServeUntilIdle();
+                if (!ServeUntilIdle(idleMs))
+                    ++busy[k];
                 idleCpu[k].push_back(ThreadCpuMs() - shown);
                 gap[k].back() = std::max(gap[k].back(), watch.StopMs());
                 // A figure of a view that did not take the whole text would mean nothing.
@@ -378,9 +417,13 @@ void RowAppend() {
         for (const TKind kind : {TKind::Scintilla, TKind::Plain}) {
             const int k = static_cast<int>(kind);
             std::printf("%ld MB (%zu lines of 66 bytes) into %s: %.0f ms cpu to the end shown "
-                        "(%.0f ms clock), then %.0f ms cpu until idle; longest gap %.1f ms\n",
+                        "(%.0f ms clock), then %.0f ms cpu until idle%s; longest gap %.1f ms\n",
                         mb, text.size() / 66, Name(kind), Median(cpu[k]), Median(wall[k]),
-                        Median(idleCpu[k]), Median(gap[k]));
+                        Median(idleCpu[k]), busy[k] ? " (still busy after 30 s)" : "",
+                        Median(gap[k]));
+            std::printf("    longest slice %.1f ms cpu, longest serving of the events between "
+                        "slices %.1f ms cpu\n",
+                        Median(slice[k]), Median(serve[k]));
         }
         const int s = static_cast<int>(TKind::Scintilla), p = static_cast<int>(TKind::Plain);
         Ratio(("append_" + std::to_string(mb) + "mb_cpu").c_str(),
@@ -400,6 +443,8 @@ std::string RunSelf(const char *self, const std::vector<std::string> &args) {
     posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
     std::vector<std::string> copies{self};
     copies.insert(copies.end(), args.begin(), args.end());
+    if (!gWrap)
+        copies.push_back("--nowrap");
     std::vector<char *> argv;
     for (std::string &a : copies)
         argv.push_back(a.data());
@@ -436,25 +481,27 @@ int ChildLines(TKind kind) {
     const double cpu = ThreadCpuMs();
     AppendInSlices(*engine, text);
     const double shown = ThreadCpuMs();
-    ServeUntilIdle();
+    const bool idle = ServeUntilIdle();
     const double after = StatusKiB("VmRSS");
     if (engine->Length() != static_cast<long long>(text.size()))
         return 1;
-    std::printf("%.1f %.1f %.0f %.0f\n", (after - before) * 1024 / kShortLines,
-                StatusKiB("VmHWM") / 1024, shown - cpu, ThreadCpuMs() - shown);
+    std::printf("%.1f %.1f %.0f %.0f %d\n", (after - before) * 1024 / kShortLines,
+                StatusKiB("VmHWM") / 1024, shown - cpu, ThreadCpuMs() - shown, idle ? 0 : 1);
     return 0;
 }
 
 void RowLines(const char *self) {
     std::vector<double> perLine[2], peak[2], cpu[2], idle[2];
+    int busy[2] = {0, 0};
     for (int round = 0; round < 3; ++round) {
         for (const TKind kind : {TKind::Plain, TKind::Scintilla}) {
             const int k = static_cast<int>(kind);
             const std::string out =
                 RunSelf(self, {"--child-lines", kind == TKind::Plain ? "plain" : "scintilla"});
             double bytes = 0, mib = 0, shownMs = 0, idleMs = 0;
-            if (std::sscanf(out.c_str(), "%lf %lf %lf %lf", &bytes, &mib, &shownMs, &idleMs) !=
-                4) {
+            int stillBusy = 0;
+            if (std::sscanf(out.c_str(), "%lf %lf %lf %lf %d", &bytes, &mib, &shownMs, &idleMs,
+                            &stillBusy) != 5) {
                 std::printf("lines: the child for %s printed nothing\n", Name(kind));
                 return;
             }
@@ -462,15 +509,16 @@ void RowLines(const char *self) {
             peak[k].push_back(mib);
             cpu[k].push_back(shownMs);
             idle[k].push_back(idleMs);
+            busy[k] += stillBusy;
         }
     }
     for (const TKind kind : {TKind::Scintilla, TKind::Plain}) {
         const int k = static_cast<int>(kind);
         std::printf("%ld lines of \"y\\n\" into %s: %.1f bytes of resident memory per line, the "
                     "process's peak %.1f MiB; %.0f ms cpu to the end shown, then %.0f ms until "
-                    "idle\n",
+                    "idle%s\n",
                     kShortLines, Name(kind), Median(perLine[k]), Median(peak[k]), Median(cpu[k]),
-                    Median(idle[k]));
+                    Median(idle[k]), busy[k] ? " (still busy after 30 s)" : "");
     }
     const int s = static_cast<int>(TKind::Scintilla), p = static_cast<int>(TKind::Plain);
     Ratio("lines_bytes_per_line", Median(perLine[s]), Median(perLine[p]));
@@ -540,13 +588,19 @@ int Shots(const char *file) {
 int main(int argc, char **argv) {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QApplication app(argc, argv);
+    std::vector<std::string> rows(argv + 1, argv + argc);
+    if (const auto at = std::find(rows.begin(), rows.end(), "--nowrap"); at != rows.end()) {
+        gWrap = false;
+        rows.erase(at);
+        --argc;
+    }
     if (argc == 3 && std::strcmp(argv[1], "--child-lines") == 0)
         return ChildLines(std::strcmp(argv[2], "plain") == 0 ? TKind::Plain : TKind::Scintilla);
     if (argc == 3 && std::strcmp(argv[1], "--child-startup") == 0)
         return ChildStartup(std::strcmp(argv[2], "plain") == 0 ? TKind::Plain : TKind::Scintilla);
     if (argc == 3 && std::strcmp(argv[1], "--shots") == 0)
         return Shots(argv[2]);
-    std::vector<std::string> rows(argv + 1, argv + argc);
+    std::printf("lines %s\n", gWrap ? "wrapped at the view's width" : "not wrapped");
     const auto wanted = [&rows](const char *row) {
         return rows.empty() || std::find(rows.begin(), rows.end(), row) != rows.end();
     };
