@@ -273,10 +273,10 @@ private:
 // between slices every 6 ms and the view is told of what came in at most every 16 ms.
 // The longest slice and the longest serving of the window's events in the last AppendInSlices,
 // processor time (ms): which of the two kept the window waiting.
-double gLongestSliceMs = 0, gLongestServeMs = 0;
+double gLongestSliceMs = 0, gLongestServeMs = 0, gSlicesMs = 0, gServingMs = 0;
 
 void AppendInSlices(TEngine &engine, std::string_view text) {
-    gLongestSliceMs = gLongestServeMs = 0;
+    gLongestSliceMs = gLongestServeMs = gSlicesMs = gServingMs = 0;
     constexpr double kSliceCpuMs = 3;
     constexpr double kMeasureCpuMs = 50;
     constexpr std::size_t kFirstSliceLines = 512, kFewestSliceLines = 16,
@@ -298,6 +298,7 @@ void AppendInSlices(TEngine &engine, std::string_view text) {
         engine.Append(text.substr(from, to - from));
         const double sliceMs = ThreadCpuMs() - cpu;
         gLongestSliceMs = std::max(gLongestSliceMs, sliceMs);
+        gSlicesMs += sliceMs;
         from = to;
         if (from >= text.size())
             break;
@@ -318,7 +319,9 @@ void AppendInSlices(TEngine &engine, std::string_view text) {
             }
             const double serveCpu = ThreadCpuMs();
             QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-            gLongestServeMs = std::max(gLongestServeMs, ThreadCpuMs() - serveCpu);
+            const double servingMs = ThreadCpuMs() - serveCpu;
+            gLongestServeMs = std::max(gLongestServeMs, servingMs);
+            gServingMs += servingMs;
             served = Clock::now();
         }
     }
@@ -330,13 +333,21 @@ void AppendInSlices(TEngine &engine, std::string_view text) {
 // in which this thread spent less than 5 ms beyond `baseMs` (what serving an idle window costs in
 // a tenth of a second, the gap watch's timer included), or 30 s at most. False when the view was
 // still busy at the end: its figures then leave out what it had still to do.
+// Serves the window's events for `ms` milliseconds, sleeping while there are none (a timer of
+// its own wakes it; processEvents with a time limit would turn without waiting).
+void ServeFor(int ms) {
+    QTimer wake;
+    wake.start(10);
+    const auto end = Clock::now() + std::chrono::milliseconds(ms);
+    while (Clock::now() < end)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
+
 bool ServeUntilIdle(double baseMs = 0) {
     const auto deadline = Clock::now() + std::chrono::seconds(30);
     while (Clock::now() < deadline) {
         const double cpu = ThreadCpuMs();
-        const auto end = Clock::now() + std::chrono::milliseconds(100);
-        while (Clock::now() < end)
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+        ServeFor(100);
         if (ThreadCpuMs() - cpu < baseMs + 5)
             return true;
     }
@@ -366,9 +377,7 @@ double IdleServingMs() {
     std::vector<double> spent;
     for (int i = 0; i < 5; ++i) {
         const double cpu = ThreadCpuMs();
-        const auto end = Clock::now() + std::chrono::milliseconds(100);
-        while (Clock::now() < end)
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+        ServeFor(100);
         spent.push_back(ThreadCpuMs() - cpu);
     }
     watch.StopMs();
@@ -381,7 +390,8 @@ void RowAppend() {
     std::printf("an idle window served for 100 ms with the 1 ms timer: %.1f ms cpu\n", idleMs);
     for (const long mb : {10L, 50L}) {
         const std::string text = Output(mb);
-        std::vector<double> cpu[2], idleCpu[2], wall[2], gap[2], slice[2], serve[2];
+        std::vector<double> cpu[2], idleCpu[2], wall[2], gap[2], slice[2], serve[2], slices[2],
+            serving[2];
         int busy[2] = {0, 0};
         for (int round = 0; round < 3; ++round) {
             for (const TKind kind : {TKind::Plain, TKind::Scintilla}) {
@@ -395,6 +405,8 @@ void RowAppend() {
                 AppendInSlices(*engine, text);
                 slice[k].push_back(gLongestSliceMs);
                 serve[k].push_back(gLongestServeMs);
+                slices[k].push_back(gSlicesMs);
+                serving[k].push_back(gServingMs);
                 QCoreApplication::processEvents();
                 const double shown = ThreadCpuMs();
                 wall[k].push_back(Ms(Clock::now() - startClock));
@@ -421,9 +433,9 @@ void RowAppend() {
                         mb, text.size() / 66, Name(kind), Median(cpu[k]), Median(wall[k]),
                         Median(idleCpu[k]), busy[k] ? " (still busy after 30 s)" : "",
                         Median(gap[k]));
-            std::printf("    longest slice %.1f ms cpu, longest serving of the events between "
-                        "slices %.1f ms cpu\n",
-                        Median(slice[k]), Median(serve[k]));
+            std::printf("    slices %.0f ms cpu in all, the longest %.1f ms; serving the events "
+                        "between them %.0f ms in all, the longest %.1f ms\n",
+                        Median(slices[k]), Median(slice[k]), Median(serving[k]), Median(serve[k]));
         }
         const int s = static_cast<int>(TKind::Scintilla), p = static_cast<int>(TKind::Plain);
         Ratio(("append_" + std::to_string(mb) + "mb_cpu").c_str(),
