@@ -224,8 +224,15 @@ public:
     }
     void ShowAppended(bool caretToEnd) override {
         // The component repaints what changed by itself; the caret and the scrolling are ours.
-        if (caretToEnd)
-            Sci(SCI_DOCUMENTEND);
+        // The caret to the end and the last lines scrolled into the view, without SCI_DOCUMENTEND:
+        // with wrapping on, that wraps every line of the document at once to find where the end
+        // is shown (4 s for 10 MB, the window frozen meanwhile). Set this way, the component
+        // wraps the lines it shows and the rest when idle, a slice at a time.
+        if (!caretToEnd)
+            return;
+        Sci(SCI_SETEMPTYSELECTION, Sci(SCI_GETLENGTH));
+        const sptr_t last = Sci(SCI_VISIBLEFROMDOCLINE, Sci(SCI_GETLINECOUNT) - 1);
+        Sci(SCI_SETFIRSTVISIBLELINE, std::max<sptr_t>(0, last - Sci(SCI_LINESONSCREEN) + 1));
     }
     long long Length() override { return Sci(SCI_GETLENGTH); }
     sptr_t Sci(unsigned int message, uptr_t w = 0, sptr_t l = 0) { return FEdit.send(message, w, l); }
