@@ -1,0 +1,43 @@
+# Scintilla's portable core and its Qt layer (ScintillaEditBase) as a static library for the
+# Linux build, from the same source as the Windows view's component (cmake/Scintilla.cmake reads
+# where it is). Only the view benchmark uses it, to weigh the component against QPlainTextEdit;
+# nothing of the program links it. Defines the target `scintilla_qt` when the source is there,
+# and says why not otherwise (the benchmarks without it still build).
+set(QUELLUN_SCINTILLA_VERSION 5.3.3)
+if(DEFINED ENV{QUELLUN_CACHE})
+  set(quellun_cache_default "$ENV{QUELLUN_CACHE}")
+elseif(DEFINED ENV{XDG_CACHE_HOME})
+  set(quellun_cache_default "$ENV{XDG_CACHE_HOME}/quellun")
+else()
+  set(quellun_cache_default "$ENV{HOME}/.cache/quellun")
+endif()
+set(QUELLUN_SCITE_SOURCE "${quellun_cache_default}/scite-${QUELLUN_SCINTILLA_VERSION}"
+    CACHE PATH "The unpacked source of Debian's scite package (scripts/setup fetches it)")
+
+set(sci "${QUELLUN_SCITE_SOURCE}/scintilla")
+set(sciqt "${sci}/qt/ScintillaEditBase")
+if(NOT EXISTS "${sci}/include/Scintilla.h" OR NOT EXISTS "${sciqt}/ScintillaEditBase.cpp")
+  message(STATUS "No Scintilla source in ${QUELLUN_SCITE_SOURCE} (scripts/setup fetches it): "
+                 "bench_view_engines is left out")
+  return()
+endif()
+# The Qt layer still converts the document's other code pages with QTextCodec, which Qt 6 keeps
+# in its compatibility module.
+find_package(Qt6 COMPONENTS Core5Compat)
+if(NOT Qt6Core5Compat_FOUND)
+  message(STATUS "No Qt6 Core5Compat (qt6-5compat-dev): bench_view_engines is left out")
+  return()
+endif()
+
+file(GLOB scintilla_qt_core CONFIGURE_DEPENDS "${sci}/src/*.cxx")
+add_library(scintilla_qt STATIC ${scintilla_qt_core} "${sciqt}/PlatQt.cpp"
+            "${sciqt}/ScintillaQt.cpp" "${sciqt}/ScintillaEditBase.cpp"
+            "${sciqt}/ScintillaQt.h" "${sciqt}/ScintillaEditBase.h")
+# ScintillaQt and ScintillaEditBase are QObjects: moc reads their headers.
+set_target_properties(scintilla_qt PROPERTIES AUTOMOC ON)
+target_include_directories(scintilla_qt SYSTEM PUBLIC "${sci}/include" "${sciqt}" "${sci}/src")
+# Its own code, its own warnings: ours are not turned on for it. SCINTILLA_QT is what its own
+# project file defines; EXPORT_IMPORT_API empty for a static library.
+target_compile_definitions(scintilla_qt PUBLIC SCINTILLA_QT=1 EXPORT_IMPORT_API=)
+target_compile_options(scintilla_qt PRIVATE -w)
+target_link_libraries(scintilla_qt PUBLIC Qt6::Widgets Qt6::Core5Compat)
