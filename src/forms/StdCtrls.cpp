@@ -68,9 +68,12 @@ constexpr std::size_t kFirstSliceLines = 512;
 constexpr std::size_t kFewestSliceLines = 16;
 constexpr std::size_t kMostSliceLines = 64 * 1024;
 // How often the window's events are served between slices, by the clock: with a slice's time on
-// top, no event waits longer than a frame at 60 Hz. The view itself is told of what came in (and
+// top, an event waits well within a frame at 60 Hz (a look that finds nothing to do costs a
+// fraction of a millisecond). What still exceeds it is the toolkit's own: Qt's document copies
+// its whole text each time its storage doubles (tens of milliseconds past 16 million
+// characters). The view itself is told of what came in (and
 // so painted again) at most once a frame, since telling it costs as much as a slice.
-constexpr auto kServeEvery = std::chrono::milliseconds(6);
+constexpr auto kServeEvery = std::chrono::milliseconds(2);
 constexpr auto kShowEvery = std::chrono::milliseconds(16);
 
 // Two pieces of text read as one, without joining them.
