@@ -53,6 +53,19 @@ QString PlainText(const QPlainTextEdit *edit) {
 // Takes documents the view no longer shows and deletes them on a thread of its own: deleting the
 // blocks of tens of megabytes of text takes the window tens of milliseconds, while a new empty
 // document takes none. A child of the view, so that the view's end waits for the last deletion.
+// A thread that deletes one document. (QThread::create would bring in std::future, whose
+// thread-local state makes the program need the dynamic loader by name.)
+class TDocumentDeletion : public QThread {
+public:
+    explicit TDocumentDeletion(QTextDocument *document) : FDocument(document) {}
+
+protected:
+    void run() override { delete FDocument; }
+
+private:
+    QTextDocument *FDocument;
+};
+
 class TDocumentDisposer : public QObject {
 public:
     // Found among the view's children by this name (the class has no meta-object of its own for
@@ -67,7 +80,7 @@ public:
         // An object without a thread may be deleted from any thread.
         document->setParent(nullptr);
         document->moveToThread(nullptr);
-        FWorker.reset(QThread::create([document] { delete document; }));
+        FWorker = std::make_unique<TDocumentDeletion>(document);
         FWorker->start(QThread::LowPriority);
     }
 
