@@ -85,21 +85,6 @@ std::vector<DWORD> OwnChildren() {
 
 #else
 
-// The first line of `text` made only of digits, as a pid; -1 when there is none.
-pid_t FirstNumberLine(const AnsiString &text) {
-    std::size_t start = 0;
-    while (start < text.size()) {
-        std::size_t end = text.find('\n', start);
-        if (end == AnsiString::npos)
-            end = text.size();
-        const AnsiString line = text.substr(start, end - start);
-        if (!line.empty() && line.find_first_not_of("0123456789") == AnsiString::npos)
-            return static_cast<pid_t>(std::stol(line));
-        start = end + 1;
-    }
-    return -1;
-}
-
 // Whether process `pid` has a pipe as its standard output.
 bool HoldsAPipeAsOutput(pid_t pid) {
     char target[256] = {};
@@ -320,9 +305,7 @@ std::vector<TStartFailure> StartFailures(const TempDir &dir) {
                     fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
                         fs::perms::others_read,
                     fs::perm_options::replace);
-    const auto interpreter = [](std::string path) {
-        return [path] { SetInterpreterPath(path); };
-    };
+    const auto interpreter = [](std::string path) { return [path] { SetInterpreterPath(path); }; };
     return {
         {"no such interpreter", interpreter("/nonexistent/sh"), "echo hello", ENOENT,
          AnsiString("システムエラー。コード：2.\r\n") + std::strerror(ENOENT)},
@@ -384,8 +367,8 @@ std::vector<TOutputCase> LeaveAProgramBehind() {
     // (whether it lives on is not the point; that the run did not wait for the pipe is).
     return {
         {"silent background program", "sleep 30 & echo $!", "", ""},
-        {"background program that keeps writing",
-         "{ trap '' PIPE; yes; exec sleep 30; } & echo $!", "", ""},
+        {"background program that keeps writing", "{ trap '' PIPE; yes; exec sleep 30; } & echo $!",
+         "", ""},
     };
 }
 
@@ -434,12 +417,29 @@ std::vector<TOutputCase> ChildrenToStop() {
         {"a child that ignores SIGTERM", "sleep 60 & echo $!; trap '' TERM; while :; do :; done",
          "", ""},
         {"a program in a session of its own", "setsid sleep 60 & echo $!; sleep 60", "", ""},
-        // (wait, unlike a command in the foreground, gives way to the trap at once.)
+        // The trap is set before the number is said, since the number brings the stop. (wait,
+        // unlike a command in the foreground, gives way to the trap at once.)
         {"a child that hears the request",
-         "sleep 60 & echo $!; trap 'echo asked; exit 0' TERM; sleep 60 & wait $!", "asked\n", ""},
+         "trap 'echo asked; exit 0' TERM; sleep 60 & echo $!; sleep 60 & wait $!", "asked\n", ""},
     };
 }
 
+#endif
+
+#ifndef _WIN32
+pid_t FirstNumberLine(const AnsiString &text) {
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        if (end == AnsiString::npos)
+            end = text.size();
+        const AnsiString line = text.substr(start, end - start);
+        if (!line.empty() && line.find_first_not_of("0123456789") == AnsiString::npos)
+            return static_cast<pid_t>(std::stol(line));
+        start = end + 1;
+    }
+    return -1;
+}
 #endif
 
 } // namespace runner
