@@ -22,8 +22,10 @@
 //            (first use of the engine's fonts and code included).
 // Each figure is printed beside QPlainTextEdit's, then one `NAME ratio=` line: Scintilla's figure
 // over QPlainTextEdit's (below 1.00: Scintilla costs less).
-#include "ScintillaEditBase.h"
+#include "GapWatch.h"
+
 #include "Scintilla.h"
+#include "ScintillaEditBase.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
@@ -57,19 +59,10 @@ extern char **environ;
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double Ms(Clock::duration d) {
-    return std::chrono::duration<double, std::milli>(d).count();
-}
-
-double Median(std::vector<double> v) {
-    if (v.empty())
-        return 0;
-    std::sort(v.begin(), v.end());
-    const std::size_t n = v.size();
-    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
+using bench::Clock;
+using bench::Median;
+using bench::Ms;
+using bench::TGapWatch;
 
 double ThreadCpuMs() {
     timespec t{};
@@ -91,36 +84,6 @@ double StatusKiB(const char *field) {
     std::fclose(f);
     return value;
 }
-
-// A 1 ms timer stands for the window's events: the longest gap between its ticks (and from the
-// last tick to Stop) is the longest time the window could not repaint or answer.
-class TGapWatch {
-public:
-    TGapWatch() {
-        FTimer.setTimerType(Qt::PreciseTimer);
-        QObject::connect(&FTimer, &QTimer::timeout, [this] { Tick(); });
-    }
-    void Start() {
-        FLongest = 0;
-        FLast = Clock::now();
-        FTimer.start(1);
-    }
-    double StopMs() {
-        Tick();
-        FTimer.stop();
-        return FLongest;
-    }
-
-private:
-    void Tick() {
-        const auto now = Clock::now();
-        FLongest = std::max(FLongest, Ms(now - FLast));
-        FLast = now;
-    }
-    QTimer FTimer;
-    Clock::time_point FLast;
-    double FLongest = 0;
-};
 
 // Whether both views wrap lines at their width (--nowrap: neither does).
 bool gWrap = true;
@@ -235,7 +198,9 @@ public:
         Sci(SCI_SETFIRSTVISIBLELINE, std::max<sptr_t>(0, last - Sci(SCI_LINESONSCREEN) + 1));
     }
     long long Length() override { return Sci(SCI_GETLENGTH); }
-    sptr_t Sci(unsigned int message, uptr_t w = 0, sptr_t l = 0) { return FEdit.send(message, w, l); }
+    sptr_t Sci(unsigned int message, uptr_t w = 0, sptr_t l = 0) {
+        return FEdit.send(message, w, l);
+    }
 
 private:
     ScintillaEditBase FEdit;
@@ -298,8 +263,9 @@ void AppendInSlices(TEngine &engine, std::string_view text) {
         std::size_t to = from;
         for (std::size_t n = 0; n < lines && to < text.size(); ++n) {
             const void *found = std::memchr(text.data() + to, '\n', text.size() - to);
-            to = found ? static_cast<std::size_t>(static_cast<const char *>(found) - text.data()) + 1
-                       : text.size();
+            to = found
+                     ? static_cast<std::size_t>(static_cast<const char *>(found) - text.data()) + 1
+                     : text.size();
         }
         const double cpu = ThreadCpuMs();
         engine.Append(text.substr(from, to - from));
@@ -313,8 +279,8 @@ void AppendInSlices(TEngine &engine, std::string_view text) {
         measuredLines += lines;
         if (measuredMs >= kMeasureCpuMs) {
             const double msPerLine = measuredMs / static_cast<double>(measuredLines);
-            lines = std::clamp(static_cast<std::size_t>(kSliceCpuMs / msPerLine),
-                               kFewestSliceLines, kMostSliceLines);
+            lines = std::clamp(static_cast<std::size_t>(kSliceCpuMs / msPerLine), kFewestSliceLines,
+                               kMostSliceLines);
             measuredMs = 0;
             measuredLines = 0;
         }
@@ -447,8 +413,7 @@ void RowAppend() {
         const int s = static_cast<int>(TKind::Scintilla), p = static_cast<int>(TKind::Plain);
         Ratio(("append_" + std::to_string(mb) + "mb_cpu").c_str(),
               Median(cpu[s]) + Median(idleCpu[s]), Median(cpu[p]) + Median(idleCpu[p]));
-        Ratio(("append_" + std::to_string(mb) + "mb_gap").c_str(), Median(gap[s]),
-              Median(gap[p]));
+        Ratio(("append_" + std::to_string(mb) + "mb_gap").c_str(), Median(gap[s]), Median(gap[p]));
     }
 }
 

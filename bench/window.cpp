@@ -7,6 +7,7 @@
 // dropdown, keystroke, startup (default: all). Each row prints its figures and one `NAME ratio=R`
 // or `NAME ms=X` line. Times are medians of alternating rounds; "cpu" is this thread's processor
 // time, which other programs on a busy machine do not inflate.
+#include "GapWatch.h"
 #include "app/uMain.h"
 #include "console/ConsoleReDirect.h"
 #include "forms/AutoComplete.h"
@@ -54,55 +55,16 @@ extern char **environ;
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double Ms(Clock::duration d) {
-    return std::chrono::duration<double, std::milli>(d).count();
-}
-
-double Median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    const std::size_t n = v.size();
-    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
+using bench::Clock;
+using bench::Median;
+using bench::Ms;
+using bench::TGapWatch;
 
 double RealtimeSeconds() {
     timespec t{};
     ::clock_gettime(CLOCK_REALTIME, &t);
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
 }
-
-// A 1 ms timer stands for the window's events: the longest gap between its ticks (and from the
-// last tick to Stop) is the longest time the window could not repaint or answer, to within a
-// millisecond. (A slower timer would add up to its own step: a tick that falls due just after
-// the window was served waits for the next turn, and the gap is then the step plus that wait.)
-class TGapWatch {
-public:
-    TGapWatch() {
-        FTimer.setTimerType(Qt::PreciseTimer);
-        QObject::connect(&FTimer, &QTimer::timeout, [this] { Tick(); });
-    }
-    void Start() {
-        FLongest = 0;
-        FLast = Clock::now();
-        FTimer.start(1);
-    }
-    double StopMs() {
-        Tick();
-        FTimer.stop();
-        return FLongest;
-    }
-
-private:
-    void Tick() {
-        const auto now = Clock::now();
-        FLongest = std::max(FLongest, Ms(now - FLast));
-        FLast = now;
-    }
-    QTimer FTimer;
-    Clock::time_point FLast;
-    double FLongest = 0;
-};
 
 // The form of the program, made as main makes it, with the settings and lists beside this
 // program removed first (so that a developer's own files do not change the figures).
@@ -258,16 +220,21 @@ std::string Output(long megabytes) {
     return text;
 }
 
+// A bare QPlainTextEdit beside the program's view: the same font and size, shown.
+void ShowBareView(QPlainTextEdit &bare) {
+    bare.setFont(static_cast<QPlainTextEdit *>(frmMain->MemoConsole->Handle())->font());
+    bare.setLineWrapMode(QPlainTextEdit::NoWrap);
+    bare.resize(658, 446);
+    bare.show();
+}
+
 void RowView() {
     // The view's appending (slices, the window served between them) against a bare
     // QPlainTextEdit taking the same bytes in one insertion; both start empty and get the same
     // font. Processor time of this thread, and the clock.
     MakeForm();
     QPlainTextEdit bare;
-    bare.setFont(static_cast<QPlainTextEdit *>(frmMain->MemoConsole->Handle())->font());
-    bare.setLineWrapMode(QPlainTextEdit::NoWrap);
-    bare.resize(658, 446);
-    bare.show();
+    ShowBareView(bare);
     for (const long mb : {10L, 50L}) {
         const std::string text = Output(mb);
         std::vector<double> oursCpu, bareCpu, oursWall, bareWall, gaps;
@@ -312,10 +279,7 @@ void RowClear() {
     // holding the same text cleared with clear(); the longest gap of the window's events meanwhile.
     MakeForm();
     QPlainTextEdit bare;
-    bare.setFont(static_cast<QPlainTextEdit *>(frmMain->MemoConsole->Handle())->font());
-    bare.setLineWrapMode(QPlainTextEdit::NoWrap);
-    bare.resize(658, 446);
-    bare.show();
+    ShowBareView(bare);
     const std::string text = Output(50);
     const QString qtext = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
     std::vector<double> ours, oursGap, bareMs;

@@ -3,16 +3,7 @@
 # repository: the portable core (src/) and the Win32 platform layer, without the DLL's entry
 # point, so that the program calls Scintilla_RegisterClasses itself. Defines the target
 # `scintilla` and QUELLUN_SCINTILLA_LICENSE (the licence file that goes beside the program).
-set(QUELLUN_SCINTILLA_VERSION 5.3.3)
-if(DEFINED ENV{QUELLUN_CACHE})
-  set(quellun_cache_default "$ENV{QUELLUN_CACHE}")
-elseif(DEFINED ENV{XDG_CACHE_HOME})
-  set(quellun_cache_default "$ENV{XDG_CACHE_HOME}/quellun")
-else()
-  set(quellun_cache_default "$ENV{HOME}/.cache/quellun")
-endif()
-set(QUELLUN_SCITE_SOURCE "${quellun_cache_default}/scite-${QUELLUN_SCINTILLA_VERSION}"
-    CACHE PATH "The unpacked source of Debian's scite package (scripts/setup fetches it)")
+include(${CMAKE_CURRENT_LIST_DIR}/ScintillaSource.cmake)
 
 set(sci "${QUELLUN_SCITE_SOURCE}/scintilla")
 if(NOT EXISTS "${sci}/include/Scintilla.h" OR NOT EXISTS "${sci}/win32/ScintillaWin.cxx")

@@ -3,16 +3,7 @@
 # where it is). Only the view benchmark uses it, to weigh the component against QPlainTextEdit;
 # nothing of the program links it. Defines the target `scintilla_qt` when the source is there,
 # and says why not otherwise (the benchmarks without it still build).
-set(QUELLUN_SCINTILLA_VERSION 5.3.3)
-if(DEFINED ENV{QUELLUN_CACHE})
-  set(quellun_cache_default "$ENV{QUELLUN_CACHE}")
-elseif(DEFINED ENV{XDG_CACHE_HOME})
-  set(quellun_cache_default "$ENV{XDG_CACHE_HOME}/quellun")
-else()
-  set(quellun_cache_default "$ENV{HOME}/.cache/quellun")
-endif()
-set(QUELLUN_SCITE_SOURCE "${quellun_cache_default}/scite-${QUELLUN_SCINTILLA_VERSION}"
-    CACHE PATH "The unpacked source of Debian's scite package (scripts/setup fetches it)")
+include(${CMAKE_CURRENT_LIST_DIR}/ScintillaSource.cmake)
 
 set(sci "${QUELLUN_SCITE_SOURCE}/scintilla")
 set(sciqt "${sci}/qt/ScintillaEditBase")

@@ -2,6 +2,7 @@
 // (RunnerContractTest.cpp): real /bin/sh children, real pipes, the real file system. Every test
 // runs twice, once noticing the child's end through a pidfd and once by polling.
 #include "console/ConsoleReDirect.h"
+#include "RunnerSide.h"
 #include "common/TestFiles.h"
 #include "console/posix/ChildWatch.h"
 #include "console/posix/Interpreter.h"
@@ -95,21 +96,6 @@ TEST_P(TRunRedirectedOnPosix, ALineTooLongForOneArgumentRunsWholeAndAlike) {
     EXPECT_TRUE(NoChildLeft());
 }
 
-// The first line of `text` made only of digits, as a pid; -1 when there is none.
-pid_t FirstNumberLine(const AnsiString &text) {
-    std::size_t start = 0;
-    while (start < text.size()) {
-        std::size_t end = text.find('\n', start);
-        if (end == AnsiString::npos)
-            end = text.size();
-        const AnsiString line = text.substr(start, end - start);
-        if (!line.empty() && line.find_first_not_of("0123456789") == AnsiString::npos)
-            return static_cast<pid_t>(std::stol(line));
-        start = end + 1;
-    }
-    return -1;
-}
-
 TEST_P(TRunRedirectedOnPosix, CancellationEndsTheChildAndWhatItStartedAndKeepsTheOutput) {
     struct TCancelCase {
         const char *Name;
@@ -136,11 +122,11 @@ TEST_P(TRunRedirectedOnPosix, CancellationEndsTheChildAndWhatItStartedAndKeepsTh
         AnsiString output, error;
         RunRedirected(c.CommandLine, output, error, [&] {
             // Cancel once the child has said which program it started.
-            if (FirstNumberLine(output) > 0)
+            if (runner::FirstNumberLine(output) > 0)
                 cancel = true;
         });
         SetRunCancellation({});
-        const pid_t started = FirstNumberLine(output);
+        const pid_t started = runner::FirstNumberLine(output);
         ASSERT_GT(started, 0) << output.substr(0, 200);
         // Ended and reaped.
         EXPECT_TRUE(GoneSoon(started));
@@ -155,7 +141,7 @@ TEST_P(TRunRedirectedOnPosix, WhatAnEarlierRunLeftIsNotEndedByALaterCancellation
     // when a later run is cancelled (the program closing while that run goes on).
     AnsiString output, error;
     RunRedirected("setsid sleep 1000 & echo $!", output, error, {});
-    const pid_t left = FirstNumberLine(output);
+    const pid_t left = runner::FirstNumberLine(output);
     ASSERT_GT(left, 0);
     SetRunCancellation([] { return true; });
     RunRedirected("sleep 1000", output, error, {});
@@ -170,7 +156,7 @@ TEST_P(TRunRedirectedOnPosix, AProgramLeftByARunIsReapedWhenItEnds) {
     // It comes to this process when the run's child ends; when it ends itself, no zombie stays.
     AnsiString output, error;
     RunRedirected("sleep 0.3 & echo $!", output, error, {});
-    const pid_t left = FirstNumberLine(output);
+    const pid_t left = runner::FirstNumberLine(output);
     ASSERT_GT(left, 0);
     EXPECT_TRUE(GoneSoon(left));
     EXPECT_TRUE(NoChildLeft());

@@ -2,6 +2,7 @@
 // started and the run returns with what was written; live output comes in pieces that never cut
 // a character, in the order the runner found it, within the run's limit; and the interpreter is
 // the user's shell of the POSIX family, else /bin/sh.
+#include "RunnerSide.h"
 #include "console/ConsoleReDirect.h"
 #include "console/posix/Interpreter.h"
 #include "rtl/SysUtils.h"
@@ -36,10 +37,6 @@ bool GoneSoon(pid_t pid) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     return true;
-}
-
-pid_t FirstNumberLine(const AnsiString &text) {
-    return static_cast<pid_t>(std::strtol(text.c_str(), nullptr, 10));
 }
 
 class TShellVariable {
@@ -93,7 +90,7 @@ TEST(RunControl, AStopEndsTheChildAndWhatItStartedAndTheRunKeepsWhatWasWritten) 
         ASSERT_FALSE(seen.empty());
         // A child that ignores the request is made to end a second later.
         EXPECT_LT(took, std::chrono::seconds(3));
-        const pid_t started = FirstNumberLine(seen.front());
+        const pid_t started = runner::FirstNumberLine(seen.front());
         ASSERT_GT(started, 0);
         EXPECT_TRUE(GoneSoon(started));
         ::kill(started, SIGKILL);

@@ -16,6 +16,10 @@
 #include <string>
 #include <vector>
 
+#ifndef _WIN32
+#include <sys/types.h>
+#endif
+
 namespace runner {
 
 // The ways a run can notice its child's end on this build; each contract test runs once per way
@@ -99,5 +103,10 @@ void EndProcess(long pid);
 // `Output`: what the child writes after the stop (on Linux, a child that hears the request says
 // so; a Windows job cannot be asked, only ended).
 std::vector<TOutputCase> ChildrenToStop();
+
+#ifndef _WIN32
+// The first line of `text` made only of digits, as a pid; -1 when there is none.
+pid_t FirstNumberLine(const AnsiString &text);
+#endif
 
 } // namespace runner

@@ -6,6 +6,8 @@
 // their OK button.
 #include "../KeySide.h"
 
+#include "common/Win32KeyStroke.h"
+
 #include "forms/Forms.h"
 #include "forms/win32/Win32Native.h"
 
@@ -19,47 +21,6 @@
 namespace keyside {
 
 namespace {
-
-// Holds the modifier keys in the thread's keyboard state while it lives, as a user holding them
-// down does: GetKeyState and the translation of keys into characters see them.
-class THeldModifiers {
-public:
-    explicit THeldModifiers(TShiftState shift) {
-        ::GetKeyboardState(FSaved);
-        BYTE state[256];
-        std::copy(std::begin(FSaved), std::end(FSaved), state);
-        const auto hold = [&](int vk, bool down) { state[vk] = down ? 0x80 : 0; };
-        hold(VK_SHIFT, shift & ssShift);
-        hold(VK_LSHIFT, shift & ssShift);
-        hold(VK_CONTROL, shift & ssCtrl);
-        hold(VK_LCONTROL, shift & ssCtrl);
-        hold(VK_MENU, shift & ssAlt);
-        hold(VK_LMENU, shift & ssAlt);
-        ::SetKeyboardState(state);
-    }
-    ~THeldModifiers() { ::SetKeyboardState(FSaved); }
-    THeldModifiers(const THeldModifiers &) = delete;
-    THeldModifiers &operator=(const THeldModifiers &) = delete;
-
-private:
-    BYTE FSaved[256];
-};
-
-bool IsExtendedKey(WORD key) {
-    switch (key) {
-    case VK_END:
-    case VK_HOME:
-    case VK_LEFT:
-    case VK_RIGHT:
-    case VK_UP:
-    case VK_DOWN:
-    case VK_DELETE:
-    case VK_INSERT:
-        return true;
-    default:
-        return false;
-    }
-}
 
 // The thread timers of the error boxes: their actions run from whichever loop turns.
 std::map<UINT_PTR, std::function<void()>> &Timers() {
@@ -103,23 +64,13 @@ bool WaitUntil(const std::function<bool()> &condition, int timeoutMs) {
 }
 
 void PressKey(WORD key, TShiftState shift) {
-    const THeldModifiers held(shift);
+    const testkeys::THeldModifiers held(shift);
     HWND target = ::GetFocus();
     if (!target)
         target = ::GetActiveWindow();
     if (!target)
         throw std::logic_error("no window to type into");
-    const UINT scan = ::MapVirtualKeyW(key, MAPVK_VK_TO_VSC);
-    LPARAM lp = 1 | (static_cast<LPARAM>(scan) << 16);
-    if (IsExtendedKey(key))
-        lp |= 1 << 24;
-    // With Alt held (and no Ctrl) the keys are "system" keys, meant for the menu bar.
-    const bool system = (shift & ssAlt) && !(shift & ssCtrl);
-    if (system)
-        lp |= 1 << 29;
-    ::PostMessageW(target, system ? WM_SYSKEYDOWN : WM_KEYDOWN, key, lp);
-    ::PostMessageW(target, system ? WM_SYSKEYUP : WM_KEYUP, key,
-                   lp | (static_cast<LPARAM>(1) << 30) | (static_cast<LPARAM>(1) << 31));
+    testkeys::PostKeyStroke(target, key, shift);
     ProcessEvents();
 }
 
