@@ -144,6 +144,9 @@ std::uint64_t TOutputBudget::Take(std::uint64_t wanted) {
 std::size_t TOutputBudget::TakeLines(std::string_view text) {
     if (!FLimitsLines || text.empty())
         return text.size();
+    // Once the lines are all taken nothing more is kept, and a child writing on is not counted.
+    if (FLinesLeft.load(std::memory_order_relaxed) == 0)
+        return 0;
     const auto breaks = static_cast<std::uint64_t>(std::count(text.begin(), text.end(), '\n'));
     std::uint64_t left = FLinesLeft.load(std::memory_order_relaxed);
     std::uint64_t taken;
