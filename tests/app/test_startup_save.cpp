@@ -132,13 +132,23 @@ TEST_F(AppTest, SavingOnAFullDiskShowsTheWriteErrorAndKeepsTheOldFile) {
     WriteFile(startDir / "view.txt", old);
     StartWindow();
     TypeAndEnter(build::Count(5000));
+    // The view must hold more than the disk takes, or the save would fit and nothing would fail.
+    const std::string view = frmMain->MemoConsole->Text();
+    ASSERT_NE(view.find(NativeLines("5000\n")), std::string::npos)
+        << "the run's output is not all in the view; its end: "
+        << view.substr(view.size() - std::min<std::size_t>(view.size(), 300));
     {
         TFailingWrites full(8192, build::DiskFullCode());
         user::TSaveDialogAnswer answer((startDir / "view.txt").string());
         user::PressKey('S', ssCtrl);
         EXPECT_TRUE(answer.Seen());
     }
-    ASSERT_EQ(Boxes().size(), 1u);
+    std::string entries;
+    for (const auto &entry : fs::directory_iterator(startDir))
+        entries += " " + entry.path().filename().string() + " (" +
+                   std::to_string(fs::is_regular_file(entry) ? fs::file_size(entry) : 0) + ")";
+    ASSERT_EQ(Boxes().size(), 1u) << "the dialog gave " << frmMain->SaveDialog1->FileName()
+                                  << "; the folder holds" << entries;
     EXPECT_EQ(Boxes()[0].Text, SystemText("ストリームへの書き込みエラー."));
     EXPECT_TRUE(ReadFile(startDir / "view.txt") == old);
     EXPECT_EQ(std::distance(fs::directory_iterator(startDir), fs::directory_iterator()), 1);
