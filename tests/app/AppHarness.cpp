@@ -68,6 +68,10 @@ void AppTest::TypeIntoBox(const AnsiString &line) {
     frmMain->cmbCmd->SetFocus();
     frmMain->cmbCmd->SetText("");
     user::ProcessEvents();
+    // The keys go where the keyboard is: said here, a window that did not get it (another one
+    // holding it) is named as the reason instead of showing later as a line that never ran.
+    EXPECT_TRUE(user::HasKeyboardFocus(frmMain->cmbCmd))
+        << "the command box does not have the keyboard to type " << line;
     user::TypeText(line);
 }
 
