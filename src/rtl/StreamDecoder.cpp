@@ -158,6 +158,18 @@ inline const unsigned char *Bytes(std::string_view s) {
     return reinterpret_cast<const unsigned char *>(s.data());
 }
 
+// Utf8::SequenceLength with the common two- and three-byte forms answered here, in the loop
+// that reads every character.
+inline std::size_t SequenceAt(const unsigned char *p, std::size_t left) {
+    const unsigned char b = p[0];
+    if (b >= 0xC2 && b <= 0xDF && left >= 2 && Utf8::IsContinuation(p[1]))
+        return 2;
+    if (b >= 0xE1 && b <= 0xEF && b != 0xED && left >= 3 && Utf8::IsContinuation(p[1]) &&
+        Utf8::IsContinuation(p[2]))
+        return 3;
+    return Utf8::SequenceLength(p, left);
+}
+
 // Input bytes read between two growths of the output: the output grows by at most four bytes an
 // input byte (a kept byte and its joiner), for the bytes a unit starting in the block may take.
 constexpr std::size_t kBlock = 16 * 1024;
@@ -180,7 +192,7 @@ void TStreamDecoder::Decide(const unsigned char *p, std::size_t size, bool final
         j += AsciiRun(p + j, size - j);
         if (j == size)
             break;
-        if (const std::size_t len = Utf8::SequenceLength(p + j, size - j)) {
+        if (const std::size_t len = SequenceAt(p + j, size - j)) {
             sequence = true;
             j += len;
         } else if (!final && Utf8::StartsSequence(p + j, size - j)) {
@@ -220,7 +232,7 @@ std::size_t TStreamDecoder::Consume(const unsigned char *p, std::size_t size, bo
             }
             const std::size_t left = size - i;
             if (FReading == TStreamReading::Utf8) {
-                if (const std::size_t len = Utf8::SequenceLength(p + i, left)) {
+                if (const std::size_t len = SequenceAt(p + i, left)) {
                     std::memcpy(w, p + i, len);
                     w += len;
                     i += len;
@@ -283,7 +295,7 @@ TSavedText EncodeForSave(std::string_view viewText, unsigned ansiCodePage) {
         i += AsciiRun(p + i, size - i);
         if (i == size)
             break;
-        if (const std::size_t len = Utf8::SequenceLength(p + i, size - i)) {
+        if (const std::size_t len = SequenceAt(p + i, size - i)) {
             i += len;
             continue;
         }
