@@ -94,10 +94,10 @@ const TCodePageTable *TableOf(unsigned codePage) {
     return table.get();
 }
 
-// Writes the kept byte `b`, with the joiner after it when it could start a sequence.
-inline char *Keep(unsigned char b, char *w) {
+// Writes the kept byte `b`; with `apart`, the joiner after it when it could start a sequence.
+inline char *Keep(unsigned char b, bool apart, char *w) {
     *w++ = static_cast<char>(b);
-    if (CouldStartSequence(b)) {
+    if (apart && CouldStartSequence(b)) {
         std::memcpy(w, kJoiner, sizeof kJoiner);
         w += sizeof kJoiner;
     }
@@ -111,14 +111,18 @@ inline char *Put(const TCodePageChar &c, char *w) {
 
 // One character of the code page (or one kept byte) at `p`, `left` > 0 bytes there, the first
 // not ASCII. Gives the bytes taken, 0 when a lead byte is the last one there and more may come.
+// `apart`: a kept byte that could start a UTF-8 sequence takes the joiner after it. A stream read
+// as UTF-8 needs none before its end: a byte is kept there only where the bytes that came after
+// it start no sequence with it, and those bytes reach the view as they came or as characters,
+// which start with no continuation byte. At the stream's end nothing after it is known.
 inline std::size_t CodePageUnit(const TCodePageTable &table, const unsigned char *p,
-                                std::size_t left, bool final, char *&w) {
+                                std::size_t left, bool final, bool apart, char *&w) {
     const unsigned char b = p[0];
     if (table.Lead[b]) {
         if (left < 2) {
             if (!final)
                 return 0;
-            w = Keep(b, w);
+            w = Keep(b, apart, w);
             return 1;
         }
         const TCodePageChar &c = table.Pairs[table.Row[b] * 256u + p[1]];
@@ -128,14 +132,14 @@ inline std::size_t CodePageUnit(const TCodePageTable &table, const unsigned char
         }
         // No character: the lead byte is kept, and the byte after it is read afresh (an ASCII
         // byte stays the character it is).
-        w = Keep(b, w);
+        w = Keep(b, apart, w);
         return 1;
     }
     const TCodePageChar &c = table.Single[b];
     if (c.Length)
         w = Put(c, w);
     else
-        w = Keep(b, w);
+        w = Keep(b, apart, w);
     return 1;
 }
 
@@ -243,7 +247,8 @@ std::size_t TStreamDecoder::Consume(const unsigned char *p, std::size_t size, bo
                     break;
                 }
             }
-            const std::size_t taken = CodePageUnit(*FTable, p + i, left, final, w);
+            const std::size_t taken = CodePageUnit(
+                *FTable, p + i, left, final, FReading == TStreamReading::CodePage || final, w);
             if (taken == 0)
                 stop = true;
             i += taken;

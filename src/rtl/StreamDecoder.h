@@ -3,10 +3,14 @@
 // the first non-ASCII text that arrives decides for the rest of the stream.
 //
 // Bytes that are no character (of UTF-8 nor of the code page) stay in the text as themselves, so
-// that a save in the ANSI code page writes them back as they came (EncodeForSave). Such a byte
-// never makes well-formed UTF-8 with what stands around it: 0x80-0xC1 and 0xF5-0xFF start no
-// sequence; a byte 0xC2-0xF4, which could, is followed by U+2060 WORD JOINER (E2 81 A0), which no
-// sequence continues with. The view shows each such byte as itself (a blob).
+// that a save in the ANSI code page writes them back as they came (EncodeForSave); the view shows
+// each as itself (a blob). Such a byte never makes well-formed UTF-8 with what stands after it:
+// 0x80-0xC1 and 0xF5-0xFF start no sequence; in a stream read as UTF-8 a byte is kept only where
+// the bytes after it, which reach the view as they came or as whole characters, start none with
+// it; in a stream read in the code page, and at a stream's end, a kept byte 0xC2-0xF4 is followed
+// by U+2060 WORD JOINER (E2 81 A0), which no sequence continues with (the code page's characters
+// around it have become other bytes, and two kept bytes such as EF 85 could otherwise read as the
+// start of one; after a stream's end comes text the stream does not know).
 #pragma once
 
 #include <cstddef>

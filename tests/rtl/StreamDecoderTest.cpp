@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <random>
 
 #include <string>
 #include <vector>
@@ -112,6 +113,10 @@ const TWholeCase kWholeCases[] = {
      "ab\xEF" + Wj + "ｿ", ReadCodePage},
 };
 
+void PrintTo(const TWholeCase &c, std::ostream *os) {
+    *os << c.Name;
+}
+
 class WholeStream : public testing::TestWithParam<TWholeCase> {};
 
 // The same stream cut into two reads at every byte, and read a byte at a time: a character cut by
@@ -172,9 +177,9 @@ TEST(Decoder, TheChoiceIsMadeFromWhatHasArrivedAndHolds) {
          {"é\r\n", SjisA + SjisHyo + "x ☃"},
          "é\r\nあ表x ☃",
          ReadUtf8},
-        {"a byte that is no character after UTF-8 was chosen",
+        {"a byte that is no character after UTF-8 was chosen: no joiner",
          {"é", "\x82 \xEF z"},
-         "é\x82 \xEF" + Wj + " z",
+         "é\x82 \xEF z",
          ReadUtf8},
         {"code page 932 chosen, then UTF-8 bytes read as the code page",
          {SjisA, "\xC3\xA9"},
@@ -231,6 +236,44 @@ TEST(Decoder, LongStreamsInPiecesOfEverySize) {
             EXPECT_TRUE(Decode(Auto, Japanese, reads).Text == shown);
         }
         EXPECT_TRUE(Decode(Auto, Japanese, {bytes}).Text == shown);
+    }
+}
+
+// Random bytes, read in random pieces, saved again in the code page they were read in: the same
+// bytes. In UTF-8 (a console in code page 65001) every byte that is not UTF-8 is kept; in code page
+// 932 every character goes back to its bytes, and every byte that is none is kept. (The rows whose
+// characters 932 holds twice, 0x87, 0xED, 0xEE and 0xFA-0xFC, are left out: a character goes back
+// to the system's own one of its two forms.)
+TEST(Save, RandomBytesReadAndSavedAreTheBytesThatCame) {
+    std::mt19937 random(26);
+    struct TCase {
+        TStreamEncoding Encoding;
+        TStreamCodePages Pages;
+        unsigned SavedIn;
+    };
+    const TCase cases[] = {{Auto, {932, 65001}, 65001}, {Ansi, Japanese, 932}};
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.SavedIn);
+        for (int round = 0; round < 300; ++round) {
+            std::string bytes;
+            const std::size_t size = random() % 40;
+            while (bytes.size() < size) {
+                const unsigned char b = static_cast<unsigned char>(random());
+                if (b == 0 || b == 0x87 || b == 0xED || b == 0xEE || b >= 0xFA)
+                    continue;
+                bytes += static_cast<char>(b);
+            }
+            Pieces reads;
+            for (std::size_t i = 0; i < bytes.size();) {
+                const std::size_t n = 1 + random() % 4;
+                reads.push_back(bytes.substr(i, n));
+                i += n;
+            }
+            const TRun run = Decode(c.Encoding, c.Pages, reads);
+            const TSavedText saved = EncodeForSave(run.Text, c.SavedIn);
+            ASSERT_EQ(Hex(saved.Bytes), Hex(bytes)) << "shown: " << Hex(run.Text);
+            ASSERT_EQ(saved.Encoding, TSavedEncoding::Ansi);
+        }
     }
 }
 
