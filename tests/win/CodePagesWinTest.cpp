@@ -51,16 +51,34 @@ TEST(Harness, CodePagesOfThePrefix) {
         << "the prefix's locale is not the one the harness made (ANSI/OEM code page)";
 }
 
-// A child started on pipes by a windowed program gets a console of its own, which writes in the
-// OEM code page: the program's own GetConsoleOutputCP() tells nothing (it has no console), and
-// the child's `chcp` is what the console says.
+// A child started on pipes by a windowed program gets a console of its own on Windows, which
+// writes in the OEM code page: the program's own GetConsoleOutputCP() tells nothing (it has no
+// console), and the child's `chcp` is what the console says. Under wine such a child gets no
+// console of a code page (its `chcp` says 0, and wine's cmd.exe then writes its text in the ANSI
+// code page), so the test gives this program a console, which its children share, as Windows
+// gives the child one.
 TEST(ChildConsole, CodePageIsTheOemOneAsTheChildReportsIt) {
     EXPECT_EQ(CodePages::ChildConsoleCodePage(), ::GetOEMCP());
     EXPECT_EQ(CodePages::AnsiCodePage(), ::GetACP());
     AnsiString output, error;
     RunRedirected("cmd.exe /c chcp", output, error);
+    const unsigned without = LastNumber(output);
+    EXPECT_TRUE(without == 0 || without == CodePages::ChildConsoleCodePage())
+        << "chcp without a console said: " << output << error;
+    // Wine starts a program without a terminal attached to a console of no code page (0, and no
+    // window), which AllocConsole refuses to replace while it is attached.
+    ::FreeConsole();
+    ASSERT_TRUE(::AllocConsole()) << ::GetLastError();
+    EXPECT_EQ(::GetConsoleOutputCP(), CodePages::ChildConsoleCodePage());
+    RunRedirected("cmd.exe /c chcp", output, error);
     EXPECT_EQ(LastNumber(output), CodePages::ChildConsoleCodePage())
         << "chcp said: " << output << error;
+    // A run may change its console's code page: the program does not see it (UTF-8 is found by
+    // its bytes; another code page is the menu's to choose).
+    RunRedirected("cmd.exe /c chcp 65001 >nul & chcp", output, error);
+    EXPECT_EQ(LastNumber(output), 65001u) << "chcp said: " << output << error;
+    EXPECT_EQ(CodePages::ChildConsoleCodePage(), ::GetOEMCP());
+    ::FreeConsole();
 }
 
 // Text in the console's code page, written by the real cmd.exe (`type` of a file holding it),
