@@ -39,6 +39,11 @@ struct TCodePageTable {
     // For each lead byte its row of 256 trail bytes, at Row[lead] * 256.
     unsigned short Row[256] = {};
     std::vector<TCodePageChar> Pairs;
+    // The way back, for the save: for each character of the Basic Multilingual Plane beyond ASCII,
+    // its byte (below 0x100) or its two bytes (lead byte high); 0 where the code page has none.
+    // Where two forms read as one character (code page 932 holds some twice), the one the system
+    // writes.
+    std::vector<unsigned short> Encode;
 };
 
 namespace {
@@ -48,6 +53,44 @@ void Store(TCodePageChar &c, const std::string &utf8) {
         return;
     c.Length = static_cast<unsigned char>(utf8.size());
     std::memcpy(c.Bytes, utf8.data(), utf8.size());
+}
+
+void BuildWayBack(unsigned codePage, TCodePageTable &table) {
+    table.Encode.assign(0x10000, 0);
+    std::vector<char32_t> twice;
+    auto note = [&](const TCodePageChar &c, unsigned short code) {
+        char32_t cp = 0;
+        if (c.Length == 0 ||
+            Utf8::SequenceLength(reinterpret_cast<const unsigned char *>(c.Bytes), c.Length, cp) !=
+                c.Length ||
+            cp < 0x80 || cp > 0xFFFF)
+            return;
+        if (table.Encode[cp] == 0)
+            table.Encode[cp] = code;
+        else
+            twice.push_back(cp);
+    };
+    for (unsigned b = 0x80; b < 256; ++b) {
+        if (!table.Lead[b]) {
+            note(table.Single[b], static_cast<unsigned short>(b));
+            continue;
+        }
+        for (unsigned t = 1; t < 256; ++t)
+            note(table.Pairs[table.Row[b] * 256u + t], static_cast<unsigned short>(b << 8 | t));
+    }
+    for (char32_t cp : twice) {
+        const TCodePageChar *c = nullptr;
+        const unsigned short code = table.Encode[cp];
+        c = code > 0xFF ? &table.Pairs[table.Row[code >> 8] * 256u + (code & 0xFF)]
+                        : &table.Single[code];
+        std::string bytes;
+        if (CodePages::EncodeExactly(std::string_view(c->Bytes, c->Length), codePage, bytes) &&
+            (bytes.size() == 1 || bytes.size() == 2))
+            table.Encode[cp] = static_cast<unsigned short>(
+                bytes.size() == 1 ? static_cast<unsigned char>(bytes[0])
+                                  : static_cast<unsigned char>(bytes[0]) << 8 |
+                                        static_cast<unsigned char>(bytes[1]));
+    }
 }
 
 std::unique_ptr<TCodePageTable> BuildTable(unsigned codePage) {
@@ -79,6 +122,7 @@ std::unique_ptr<TCodePageTable> BuildTable(unsigned codePage) {
         for (unsigned t = 1; t < 256; ++t)
             Store(table->Pairs[row * 256 + t], utf8[k++]);
     }
+    BuildWayBack(codePage, *table);
     return table;
 }
 
@@ -290,7 +334,44 @@ void TStreamDecoder::Finish(std::string &out) {
     FHeld.clear();
 }
 
+namespace {
+
+// `text` (well-formed UTF-8) in the code page of `table`, appended to `out`; false when a
+// character has no form there.
+bool EncodeByTable(const TCodePageTable &table, std::string_view text, std::string &out) {
+    const unsigned char *p = Bytes(text);
+    const std::size_t size = text.size();
+    for (std::size_t i = 0; i < size;) {
+        const std::size_t ascii = AsciiRun(p + i, size - i);
+        out.append(text.data() + i, ascii);
+        i += ascii;
+        if (i == size)
+            break;
+        char32_t cp = 0;
+        const std::size_t len = Utf8::SequenceLength(p + i, size - i, cp);
+        const unsigned short code = cp <= 0xFFFF ? table.Encode[cp] : 0;
+        if (len == 0 || code == 0)
+            return false;
+        if (code > 0xFF)
+            out += static_cast<char>(code >> 8);
+        out += static_cast<char>(code & 0xFF);
+        i += len;
+    }
+    return true;
+}
+
+} // namespace
+
 TSavedText EncodeForSave(std::string_view viewText, unsigned ansiCodePage) {
+    // Through the code page's tables, built from the system's own reading of each character: a
+    // character is written when bytes of the code page read back as it, which is the exact round
+    // trip of the system's conversion without its look-alikes. Without tables (UTF-8, a code page
+    // the system does not know), the system's conversion checks the same.
+    const TCodePageTable *table = TableOf(ansiCodePage);
+    auto encode = [&](std::string_view text, std::string &out) {
+        return table->Known ? EncodeByTable(*table, text, out)
+                            : CodePages::EncodeExactly(text, ansiCodePage, out);
+    };
     const unsigned char *p = Bytes(viewText);
     const std::size_t size = viewText.size();
     TSavedText saved{std::string(), TSavedEncoding::Ansi};
@@ -305,7 +386,7 @@ TSavedText EncodeForSave(std::string_view viewText, unsigned ansiCodePage) {
             continue;
         }
         // A kept byte: the text before it in the code page, then the byte as it came.
-        if (!CodePages::EncodeExactly(viewText.substr(run, i - run), ansiCodePage, saved.Bytes))
+        if (!encode(viewText.substr(run, i - run), saved.Bytes))
             return {"\xEF\xBB\xBF" + std::string(viewText), TSavedEncoding::Utf8WithBom};
         saved.Bytes += static_cast<char>(p[i]);
         if (CouldStartSequence(p[i]) && size - i > sizeof kJoiner &&
@@ -313,7 +394,7 @@ TSavedText EncodeForSave(std::string_view viewText, unsigned ansiCodePage) {
             i += sizeof kJoiner;
         run = ++i;
     }
-    if (!CodePages::EncodeExactly(viewText.substr(run), ansiCodePage, saved.Bytes))
+    if (!encode(viewText.substr(run), saved.Bytes))
         return {"\xEF\xBB\xBF" + std::string(viewText), TSavedEncoding::Utf8WithBom};
     return saved;
 }

@@ -297,6 +297,8 @@ TEST(Save, WritesAnsiWhenEveryCharacterFitsElseUtf8WithABom) {
         {"é has no form in 932 (no look-alike e)", "caf\xC3\xA9", 932, "", utf8},
         {"¥ is no 0x5C: the bytes must read back as the text", "\xC2\xA5", 932, "", utf8},
         {"é in 1252", "café", 1252, "caf\xE9", ansi},
+        {"characters 932 holds twice go in the form the system writes", "≒∵", 932,
+         "\x81\xE0\x81\xE6", ansi},
         {"kept bytes go back as they came", "a\x82 b\xEF" + Wj + "c", 932,
          "a\x82 b\xEF"
          "c",
