@@ -139,4 +139,27 @@ TEST(CodePageTable, EveryCharacterOfTheAnsiCodePageAsTheSystemReadsIt) {
     }
 }
 
+// The save's way back through the tables writes each character as the system's checked
+// conversion does (WC_NO_BEST_FIT_CHARS and the round trip), and refuses what it refuses.
+TEST(CodePageTable, TheSaveWritesEveryCharacterAsTheSystemDoes) {
+    const unsigned ansi = CodePages::AnsiCodePage();
+    std::size_t written = 0, refused = 0;
+    for (wchar_t c = 0x80; c < 0xD800; ++c) {
+        const std::wstring wide(1, c);
+        const TAnsiText system = AnsiFromWideChecked(wide, ansi);
+        const TSavedText saved = EncodeForSave(AnsiFromWideChecked(wide, CP_UTF8).Text, ansi);
+        if (system.Exact()) {
+            ++written;
+            ASSERT_EQ(saved.Encoding, TSavedEncoding::Ansi) << "U+" << std::hex << unsigned(c);
+            ASSERT_EQ(saved.Bytes, system.Text) << "U+" << std::hex << unsigned(c);
+        } else {
+            ++refused;
+            ASSERT_EQ(saved.Encoding, TSavedEncoding::Utf8WithBom)
+                << "U+" << std::hex << unsigned(c);
+        }
+    }
+    EXPECT_GT(written, ansi == 932 ? 7000u : 100u);
+    EXPECT_GT(refused, 1000u);
+}
+
 } // namespace
