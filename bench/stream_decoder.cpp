@@ -122,8 +122,10 @@ void Row(const char *name, const std::string &in) {
                 static_cast<double>(decoded.size()) / kMiB);
     Print("copy", mb, copy);
     Print("decoder", mb, decode);
-    std::printf("  ratio=%.2f (clock %.2f)\n", Median(decode.Cpu) / Median(copy.Cpu),
-                Median(decode.Wall) / Median(copy.Wall));
+    // A copy too short for the thread's clock (wine's) is weighed by the clock alone.
+    const double cpu = Median(copy.Cpu) > 0 ? Median(decode.Cpu) / Median(copy.Cpu) : 0;
+    const double wall = Median(decode.Wall) / Median(copy.Wall);
+    std::printf("  ratio=%.2f (clock %.2f)\n", cpu > 0 ? cpu : wall, wall);
     std::fflush(stdout);
 }
 
