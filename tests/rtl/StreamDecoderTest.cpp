@@ -240,10 +240,10 @@ TEST(Decoder, LongStreamsInPiecesOfEverySize) {
 }
 
 // Random bytes, read in random pieces, saved again in the code page they were read in: the same
-// bytes. In UTF-8 (a console in code page 65001) every byte that is not UTF-8 is kept; in code page
-// 932 every character goes back to its bytes, and every byte that is none is kept. (The rows whose
-// characters 932 holds twice, 0x87, 0xED, 0xEE and 0xFA-0xFC, are left out: a character goes back
-// to the system's own one of its two forms.)
+// bytes. In UTF-8 (a console in code page 65001) every byte that is not UTF-8 is kept; in the code
+// pages every character goes back to its bytes, and every byte that is none is kept. (The rows
+// whose characters 932 holds twice, 0x87, 0xED, 0xEE and 0xFA-0xFC, are left out: a character goes
+// back to the system's own one of its two forms.)
 TEST(Save, RandomBytesReadAndSavedAreTheBytesThatCame) {
     std::mt19937 random(26);
     struct TCase {
@@ -251,10 +251,14 @@ TEST(Save, RandomBytesReadAndSavedAreTheBytesThatCame) {
         TStreamCodePages Pages;
         unsigned SavedIn;
     };
-    const TCase cases[] = {{Auto, {932, 65001}, 65001}, {Ansi, Japanese, 932}};
+    const TCase cases[] = {{Auto, {932, 65001}, 65001},
+                           {Ansi, Japanese, 932},
+                           {Ansi, Chinese, 936},
+                           {Oem, Western, 850},
+                           {Ansi, Western, 1252}};
     for (const TCase &c : cases) {
         SCOPED_TRACE(c.SavedIn);
-        for (int round = 0; round < 300; ++round) {
+        for (int round = 0; round < 2000; ++round) {
             std::string bytes;
             const std::size_t size = random() % 40;
             while (bytes.size() < size) {
@@ -270,6 +274,8 @@ TEST(Save, RandomBytesReadAndSavedAreTheBytesThatCame) {
                 i += n;
             }
             const TRun run = Decode(c.Encoding, c.Pages, reads);
+            // A forced reading does not depend on where the reads were cut.
+            ASSERT_EQ(Hex(run.Text), Hex(Decode(c.Encoding, c.Pages, {bytes}).Text));
             const TSavedText saved = EncodeForSave(run.Text, c.SavedIn);
             ASSERT_EQ(Hex(saved.Bytes), Hex(bytes)) << "shown: " << Hex(run.Text);
             ASSERT_EQ(saved.Encoding, TSavedEncoding::Ansi);
