@@ -4,6 +4,7 @@
 #include "BuildSide.h"
 #include "common/FailingWrites.h"
 #include "rtl/IniFiles.h"
+#include "rtl/ScopeGuard.h"
 
 namespace {
 
@@ -51,6 +52,30 @@ TEST_F(AppTest, ValuesAreReadByTheProfileRules) {
     EXPECT_TRUE(frmMain->MemoConsole->WordWrap());
     EXPECT_EQ(frmMain->MemoConsole->ScrollBars(), ssVertical);
     EXPECT_TRUE(frmMain->cmbCmd->AutoComplete());
+}
+
+// A start clears what killed saves left beside the program (files with the program's own mark)
+// and nothing else: a user's backups of its files stay, whatever they are called.
+TEST_F(AppTest, AStartLeavesTheUsersBackupsBesideTheProgram) {
+    const std::string settings = settingsFile.filename().string();
+    const std::vector<fs::path> backups = {
+        exeDir / ".cmdList.ini.20240517", exeDir / ".cmdList.ini.previous",
+        exeDir / ("." + settings + ".20240517"), exeDir / ("." + settings + ".previous")};
+    const fs::path abandoned = exeDir / ".cmdList.ini.quellun-temp-0a1b2c3d";
+    const auto removeAll = [&] {
+        std::error_code ignored;
+        for (const fs::path &p : backups)
+            fs::remove(p, ignored);
+        fs::remove(abandoned, ignored);
+    };
+    const TScopeGuard cleanUp(removeAll);
+    for (const fs::path &p : backups)
+        WriteFile(p, "the user's");
+    WriteFile(abandoned, "half a save");
+    StartWindow();
+    for (const fs::path &p : backups)
+        EXPECT_EQ(ReadFile(p), "the user's") << p;
+    EXPECT_FALSE(fs::exists(abandoned));
 }
 
 TEST_F(AppTest, CloseWritesTheNineKeysInOrderAndKeepsForeignLines) {
