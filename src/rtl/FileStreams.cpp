@@ -256,6 +256,7 @@ namespace {
 const char kTempMark[] = ".quellun-temp-";
 const char kTempLetters[] = "0123456789abcdefghijklmnopqrstuvwxyz";
 constexpr std::size_t kTempUniqueLength = 8;
+static_assert(kTempNameExtra == 1 + (sizeof kTempMark - 1) + kTempUniqueLength);
 
 } // namespace
 

@@ -32,8 +32,8 @@ std::uint64_t UniqueSeed() {
 
 // Whether the name `path` leads to the open file `fd`.
 bool Names(const AnsiString &path, int fd) {
-    struct stat opened {
-    }, named{};
+    struct stat opened {};
+    struct stat named {};
     return ::fstat(fd, &opened) == 0 && ::lstat(path.c_str(), &named) == 0 &&
            opened.st_ino == named.st_ino && opened.st_dev == named.st_dev;
 }
