@@ -1,6 +1,6 @@
 // Whole files replaced safely on Windows, under wine against real files: the new text goes to a
-// file beside the old one and is renamed over it with MoveFileExA; a failure leaves the old file
-// byte for byte and nothing beside it.
+// file beside the old one and is renamed over it through the file's own handle, still held; a
+// failure leaves the old file byte for byte and nothing beside it.
 #include "common/FailingWrites.h"
 #include "common/TestFiles.h"
 #include "rtl/FileStreams.h"
