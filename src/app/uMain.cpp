@@ -848,19 +848,19 @@ void TfrmMain::FileDropTarget1FileDrop(TObject *, TDragContext &) {
 // ---- Settings file ----
 
 void TfrmMain::LoadSettings() {
-    if (!frmMain || !frmMain->HandleAllocated() || !SettingsKept())
+    if (!HandleAllocated() || !SettingsKept())
         return;
     TIniFile ini(SettingsFileName());
-    frmMain->SetTop(ini.ReadInteger("Form", "Top", 0));
-    frmMain->SetLeft(ini.ReadInteger("Form", "Left", 0));
+    SetTop(ini.ReadInteger("Form", "Top", 0));
+    SetLeft(ini.ReadInteger("Form", "Left", 0));
     // The default size is the design's, 800 x 600 at 96 pixels per inch, made for the screen's
     // density as the layout inside is; bounds in the file are the screen's pixels, as saved. A
     // size too small to use (below a quarter of the default) takes the default, so that bounds a
     // settings file got wrong never leave the user a title bar or a sliver.
     const auto usable = [](int value, int first) { return value < first / 4 ? first : value; };
-    const int height = frmMain->ScaledToDensity(600), width = frmMain->ScaledToDensity(800);
-    frmMain->SetHeight(usable(ini.ReadInteger("Form", "Height", height), height));
-    frmMain->SetWidth(usable(ini.ReadInteger("Form", "Width", width), width));
+    const int height = ScaledToDensity(600), width = ScaledToDensity(800);
+    SetHeight(usable(ini.ReadInteger("Form", "Height", height), height));
+    SetWidth(usable(ini.ReadInteger("Form", "Width", width), width));
     mnuSettingCmdSave->SetChecked(ini.ReadBool("menu", "CmdSave", true));
     mnuSettingAddLoad->SetChecked(ini.ReadBool("menu", "AddLoad", false));
     mnuSettingDefaultLoad->SetChecked(ini.ReadBool("menu", "DefaultLoad", true));

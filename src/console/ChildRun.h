@@ -7,8 +7,10 @@
 #include "ConsoleReDirect.h"
 #include "ConsoleReDirectText.h"
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 class TChildRun {
@@ -46,3 +48,18 @@ public:
 std::unique_ptr<TChildRun> StartChildRun(const AnsiString &commandLine, const TRunControl *control,
                                          TStreamCapture &output, TStreamCapture &error,
                                          bool live);
+
+// The clock the run loop reads its moments from: the steady clock in a run, a test's own in the
+// loop's tests.
+using TRunClock = std::function<std::chrono::steady_clock::time_point()>;
+// Called after each drain of a stream (RunChild hands live output on there).
+using TDrained = std::function<void(TRunStream stream)>;
+
+// The loop of RunChild on a child already started: waits for its end, its output, the window or
+// a stop; drains each stream (at most `drainLimit` bytes at a look while the child runs; once it
+// has ended, what was waiting at the first look); asks the child to end when the program ends or
+// `control` stops the run, forces it a second later and at every look after that, and gives up
+// five seconds after asking. True when the child ended by itself (RunChild then hands that to
+// Finish, which is left to the caller).
+bool RunChildLoop(TChildRun &child, std::size_t drainLimit, const TMessagePump &pump,
+                  const TRunControl *control, const TDrained &drained, const TRunClock &now);

@@ -32,6 +32,7 @@ public:
     // from them, and the start of a line whose end is still to come only while a line is left
     // for it. Once none is left, nothing more is kept of either stream.
     std::size_t TakeLines(std::string_view text);
+    std::uint64_t LinesLeft() const { return FLinesLeft.load(std::memory_order_relaxed); }
 
 private:
     std::atomic<std::uint64_t> FLeft;

@@ -64,26 +64,31 @@ class TEndPolicy {
 public:
     bool Asked() const { return FAsked; }
 
-    // How long the next wait may last: not past the moment the child is to be forced.
-    int WaitMs() const {
+    // How long the next wait may last at `now`: not past the next moment the policy acts at (the
+    // force, then the give-up). Rounded up to whole milliseconds, so that the wait never ends
+    // just short of that moment and the next one waits a whole slice past it.
+    int WaitMs(Clock::time_point now) const {
         if (!FAsked)
             return kWaitSliceMs;
-        const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(FForceAt - Clock::now()).count();
-        return left > 0 ? static_cast<int>(std::min<long long>(left, kWaitSliceMs)) : kWaitSliceMs;
+        const Clock::time_point next =
+            now < FForceAt ? FForceAt : FForceAt - kEndGrace + kGiveUpAfter;
+        if (now >= next)
+            return 0;
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(next - now).count();
+        return static_cast<int>(std::min<long long>(left, kWaitSliceMs));
     }
 
-    // After each look at a child that has not ended: true when the run is to be given up.
-    bool Act(TChildRun &child, bool endRequested) {
+    // After each look at a child that has not ended, at `now`: true when the run is to be given
+    // up.
+    bool Act(TChildRun &child, bool endRequested, Clock::time_point now) {
         if (!FAsked) {
             if (endRequested) {
                 FAsked = true;
-                FForceAt = Clock::now() + kEndGrace;
+                FForceAt = now + kEndGrace;
                 child.AskToEnd();
             }
             return false;
         }
-        const auto now = Clock::now();
         if (now >= FForceAt)
             child.ForceEnd();
         return now >= FForceAt - kEndGrace + kGiveUpAfter;
@@ -96,6 +101,30 @@ private:
 
 } // namespace
 
+bool RunChildLoop(TChildRun &child, std::size_t drainLimit, const TMessagePump &pump,
+                  const TRunControl *control, const TDrained &drained, const TRunClock &now) {
+    TEndPolicy ending;
+    for (;;) {
+        // A stop already acted on would wake every wait from then on: it is no longer watched.
+        const std::intptr_t stop = control && !ending.Asked() ? control->StopHandle() : -1;
+        // The end of the child decides, not the end of its pipes: a background program it
+        // started may hold them open long after it has gone.
+        const bool ended = child.Wait(ending.WaitMs(now()), stop);
+        for (const TRunStream stream : {TRunStream::Output, TRunStream::Error}) {
+            Drain(child, stream, drainLimit, ended, pump, control);
+            if (drained)
+                drained(stream);
+        }
+        if (ended)
+            return !ending.Asked();
+        // The program is ending, or the caller stopped the run: a child that would go on (one that
+        // never ends, or writes for ever) is ended with everything it started, so that neither a
+        // close nor a stop waits for it.
+        if (ending.Act(child, RunCancelled() || (control && control->StopRequested()), now()))
+            return false;
+    }
+}
+
 void RunChild(const AnsiString &commandLine, TStreamTarget output, TStreamTarget error,
               TOutputBudget &budget, const TMessagePump &pump, TRunControl *control) {
     // Live, each drain's take goes on to the caller at once instead of into the result.
@@ -106,35 +135,21 @@ void RunChild(const AnsiString &commandLine, TStreamTarget output, TStreamTarget
     TLiveStream errorLive(TRunStream::Error, sink);
     TStreamCapture outputCapture(live ? TStreamTarget{liveOutput, output.LeftOut} : output, budget);
     TStreamCapture errorCapture(live ? TStreamTarget{liveError, error.LeftOut} : error, budget);
-    const std::size_t drainLimit = live ? kLiveDrainLimit : kDrainLimit;
 
     const std::unique_ptr<TChildRun> child =
         StartChildRun(commandLine, control, outputCapture, errorCapture, live);
-    TEndPolicy ending;
-    bool ended = false;
-    for (;;) {
-        // A stop already acted on would wake every wait from then on: it is no longer watched.
-        const std::intptr_t stop = control && !ending.Asked() ? control->StopHandle() : -1;
-        // The end of the child decides, not the end of its pipes: a background program it
-        // started may hold them open long after it has gone.
-        ended = child->Wait(ending.WaitMs(), stop);
-        Drain(*child, TRunStream::Output, drainLimit, ended, pump, control);
-        if (live)
+    const auto deliver = [&](TRunStream stream) {
+        if (stream == TRunStream::Output)
             outputLive.Deliver(liveOutput);
-        Drain(*child, TRunStream::Error, drainLimit, ended, pump, control);
-        if (live)
+        else
             errorLive.Deliver(liveError);
-        if (ended)
-            break;
-        // The program is ending, or the caller stopped the run: a child that would go on (one that
-        // never ends, or writes for ever) is ended with everything it started, so that neither a
-        // close nor a stop waits for it.
-        if (ending.Act(*child, RunCancelled() || (control && control->StopRequested())))
-            break;
-    }
+    };
+    const bool endedByItself =
+        RunChildLoop(*child, live ? kLiveDrainLimit : kDrainLimit, pump, control,
+                     live ? TDrained(deliver) : TDrained(), &Clock::now);
     outputLive.Finish();
     errorLive.Finish();
     // What the child started in the background goes with it when the run was ended, including
     // what was left to this process when the child ended.
-    child->Finish(ended && !ending.Asked());
+    child->Finish(endedByItself);
 }

@@ -18,6 +18,11 @@ TFileWriteFunc &WriteFunc() {
     return write;
 }
 
+TBeforeReplaceFunc &BeforeReplace() {
+    static TBeforeReplaceFunc hook;
+    return hook;
+}
+
 // One open file, closed on every way out.
 class TOpenFile {
 public:
@@ -165,6 +170,10 @@ void SetFileWriteFuncForTesting(TFileWriteFunc write) {
     WriteFunc() = std::move(write);
 }
 
+void SetBeforeReplaceForTesting(TBeforeReplaceFunc hook) {
+    BeforeReplace() = std::move(hook);
+}
+
 AnsiString ReadFileBytes(const AnsiString &fileName) {
     return ReadBytesOpenedBy(fileName, FileSys::OpenRead);
 }
@@ -211,30 +220,63 @@ void WriteFileBytes(const AnsiString &fileName, const AnsiString &bytes, TNewFil
         throw EWriteError(Reason(error));
     if (const int error = FileSys::Flush(temp.File.Handle))
         throw EWriteError(Reason(error));
-    if (const int error = temp.File.Close())
-        throw EWriteError(Reason(error));
-    // A folder of that name refuses to be replaced here, with the system's own reason.
-    if (const int error = FileSys::Replace(temp.Path, target))
+    // A file written without a name gets one only now, for the rename.
+    if (const int error = FileSys::NameTemp(temp.File.Handle, target, temp.Path))
+        throw EFCreateError(fileName, Reason(error));
+    if (BeforeReplace())
+        BeforeReplace()(temp.Path);
+    // Renamed while still held: another copy of the program starting at this moment sees the
+    // file in use and leaves it. A folder of that name refuses to be replaced here, with the
+    // system's own reason.
+    if (const int error = FileSys::Replace(temp.File.Handle, temp.Path, target))
         throw EFCreateError(fileName, Reason(error));
     temp.Renamed();
+    // Everything was put on the medium by the flush, and the file is in its place: what the
+    // close might still say changes nothing of it.
+    temp.File.Close();
 }
 
 void RemoveAbandonedTemps(const AnsiString &fileName) {
-    // The names CreateTempBeside gives: "." + the file's name + "." + eight letters or digits.
+    // Only names of exactly the form CreateTempBeside gives: whatever else lies beside the file
+    // is the user's.
     const AnsiString folder = ExtractFilePath(fileName);
-    const AnsiString prefix = "." + ExtractFileName(fileName) + ".";
+    const AnsiString name = ExtractFileName(fileName);
     std::vector<AnsiString> names;
     if (FileSys::ListFolder(folder.empty() ? AnsiString(".") + PathDelim() : folder, names) != 0)
         return;
-    for (const AnsiString &name : names) {
-        if (name.size() != prefix.size() + 8 || name.compare(0, prefix.size(), prefix) != 0)
-            continue;
-        const bool suffix = std::all_of(name.begin() + static_cast<std::ptrdiff_t>(prefix.size()),
-                                        name.end(), [](char c) {
-                                            return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') ||
-                                                   (c >= 'A' && c <= 'Z');
-                                        });
-        if (suffix)
-            FileSys::RemoveIfAbandoned(folder + name);
-    }
+    for (const AnsiString &entry : names)
+        if (FileSys::IsTempName(entry, name))
+            FileSys::RemoveIfAbandoned(folder + entry);
 }
+
+namespace FileSys {
+
+namespace {
+
+const char kTempMark[] = ".quellun-temp-";
+const char kTempLetters[] = "0123456789abcdefghijklmnopqrstuvwxyz";
+constexpr std::size_t kTempUniqueLength = 8;
+static_assert(kTempNameExtra == 1 + (sizeof kTempMark - 1) + kTempUniqueLength);
+
+} // namespace
+
+AnsiString TempName(const AnsiString &name, std::uint64_t seed) {
+    AnsiString result = "." + name + kTempMark;
+    // Small letters only: on a file system that ignores case, two names never differ by it alone.
+    for (std::size_t i = 0; i < kTempUniqueLength; ++i) {
+        seed ^= seed >> 29;
+        seed *= 0xBF58476D1CE4E5B9ull;
+        seed ^= seed >> 32;
+        result += kTempLetters[seed % (sizeof kTempLetters - 1)];
+    }
+    return result;
+}
+
+bool IsTempName(const AnsiString &entry, const AnsiString &name) {
+    const AnsiString prefix = "." + name + kTempMark;
+    return entry.size() == prefix.size() + kTempUniqueLength &&
+           entry.compare(0, prefix.size(), prefix) == 0 &&
+           entry.find_first_not_of(kTempLetters, prefix.size()) == AnsiString::npos;
+}
+
+} // namespace FileSys

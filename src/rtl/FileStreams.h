@@ -46,3 +46,9 @@ void RemoveAbandonedTemps(const AnsiString &fileName);
 using TFileWriteFunc = std::function<int(std::intptr_t handle, const char *data, std::size_t size,
                                          std::size_t &written)>;
 void SetFileWriteFuncForTesting(TFileWriteFunc write);
+
+// For tests: called by every replacement WriteFileBytes makes, with the name of its new file,
+// written and flushed, in the last moment before that file is renamed over the old one: there a
+// test can stop the writer or start another copy of the program. An empty function: nothing.
+using TBeforeReplaceFunc = std::function<void(const AnsiString &tempPath)>;
+void SetBeforeReplaceForTesting(TBeforeReplaceFunc hook);

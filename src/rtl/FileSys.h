@@ -53,16 +53,32 @@ int Size(THandle handle, std::uint64_t &size);
 // that the system opened is a failure.
 int Read(THandle handle, char *buffer, std::size_t size, std::size_t &got);
 
+// The name of a temporary file beside the file `name`: "." + name + ".quellun-temp-" + eight
+// small letters or digits drawn from `seed`. The mark is what tells the program's own files from
+// a user's backups beside them (".cmdList.ini.20240517", ".quellun.ini.previous"), which a start
+// must never remove. `name` is shortened by the caller to leave room for kTempNameExtra bytes.
+// Both shared by every build (FileStreams.cpp).
+inline constexpr std::size_t kTempNameExtra = 23;
+AnsiString TempName(const AnsiString &name, std::uint64_t seed);
+// Whether `entry` (a name in a folder) is exactly of the form TempName gives for `name`.
+bool IsTempName(const AnsiString &entry, const AnsiString &name);
+
 // Creates a new, empty file in the folder of `path` (so that it can be renamed over `path`),
-// under a name that no file there has and that starts with "." followed by the file name part
-// of `path` (shortened as the system's name limit needs), open for writing, not inherited by
-// child processes. `privateFile`: only its owner may read or write it (POSIX: mode 0600);
-// otherwise it gets what any new file of the user gets (POSIX: 0666 less the umask; Windows:
-// the folder's inherited security). `tempPath` receives the new file's full name. The name ends
-// with "." and eight letters or digits. While the handle is open, the file is marked as in use
-// for RemoveIfAbandoned.
+// open for writing, not inherited by child processes. `privateFile`: only its owner may read or
+// write it (POSIX: mode 0600); otherwise it gets what any new file of the user gets (POSIX: 0666
+// less the umask; Windows: the folder's inherited security). Where the system makes files
+// without a name (Linux: O_TMPFILE), the file has none until NameTemp, so that a write ended
+// half-way leaves nothing at all, and `tempPath` is empty; elsewhere `tempPath` receives the
+// file's full name, a TempName of the file name part of `path` (shortened as the system's name
+// limit needs) that no file there has. While the handle is open, the file is marked as in use for
+// RemoveIfAbandoned where the system can mark it (POSIX: a lock, taken where the file system
+// keeps locks, and going without where it keeps none; Windows: the handle shares nothing).
 int CreateTempBeside(const AnsiString &path, bool privateFile, THandle &handle,
                      AnsiString &tempPath);
+
+// Gives the file of CreateTempBeside that has no name yet (empty `tempPath`) a TempName beside
+// `path`, still held by `handle`; `tempPath` receives it. A file with a name keeps it.
+int NameTemp(THandle handle, const AnsiString &path, AnsiString &tempPath);
 
 // Gives the open file `handle` the permissions of the existing file `from` (POSIX: its mode
 // bits, and its owner and group where the system lets this process set them, left as they are
@@ -90,11 +106,13 @@ int Flush(THandle handle);
 // handle is gone either way.
 int Close(THandle handle);
 
-// Renames the file `from` over `to` in one step, so that any reader sees either the old file or
-// the new one whole, never a mix or nothing, and makes the new name durable before returning
-// (POSIX: rename, then fsync of the folder; Windows: MoveFileExA with MOVEFILE_REPLACE_EXISTING
-// and MOVEFILE_WRITE_THROUGH). Both names lie in the same folder.
-int Replace(const AnsiString &from, const AnsiString &to);
+// Renames the file `from`, which CreateTempBeside made and `handle` still holds, over `to` in one
+// step, so that any reader sees either the old file or the new one whole, never a mix or
+// nothing, and makes the new name durable before returning (POSIX: rename, then fsync of the
+// folder; Windows: the rename through the handle itself, then FlushFileBuffers). Both names lie
+// in the same folder. The file stays held until the rename is done, so that another copy of the
+// program starting meanwhile (RemoveIfAbandoned) leaves it alone.
+int Replace(THandle handle, const AnsiString &from, const AnsiString &to);
 
 // Deletes the file `path`.
 int Remove(const AnsiString &path);
@@ -106,7 +124,8 @@ int ListFolder(const AnsiString &folder, std::vector<AnsiString> &names);
 // Deletes the temporary file `path` that CreateTempBeside made, unless a running program still
 // has it open from CreateTempBeside (POSIX: its lock; Windows: its handle, which shares no
 // deletion): the file of a program that was ended in the middle of a write. A file in use is
-// left alone, and that is no failure.
+// left alone, and that is no failure; so is a file on a file system that keeps no locks, where
+// nothing tells an abandoned file from one in use.
 int RemoveIfAbandoned(const AnsiString &path);
 
 } // namespace FileSys

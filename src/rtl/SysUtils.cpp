@@ -133,12 +133,14 @@ bool ForceDirectories(const AnsiString &path) {
 bool DirectoryWritable(const AnsiString &folder) {
     // Trying is the one sure answer: permissions, access lists, a read-only medium, an immutable
     // folder and a network share's own rules all refuse the probe as they would refuse the file.
+    // The probe is a save's own new file: where that has no name (Linux), none is ever made.
     FileSys::THandle handle = FileSys::NoHandle;
     AnsiString probe;
     if (FileSys::CreateTempBeside(folder + "probe", true, handle, probe) != 0)
         return false;
     FileSys::Close(handle);
-    FileSys::Remove(probe);
+    if (!probe.empty())
+        FileSys::Remove(probe);
     return true;
 }
 

@@ -4,6 +4,7 @@
 #include "BuildSide.h"
 #include "common/FailingWrites.h"
 #include "rtl/IniFiles.h"
+#include "rtl/ScopeGuard.h"
 
 namespace {
 
@@ -51,6 +52,47 @@ TEST_F(AppTest, ValuesAreReadByTheProfileRules) {
     EXPECT_TRUE(frmMain->MemoConsole->WordWrap());
     EXPECT_EQ(frmMain->MemoConsole->ScrollBars(), ssVertical);
     EXPECT_TRUE(frmMain->cmbCmd->AutoComplete());
+}
+
+// The settings go into the window being created, whichever it is: one made apart from the
+// program's own (the program's window not set, as in a test or a second window) gets them too.
+TEST_F(AppTest, SettingsAreReadIntoTheWindowBeingCreated) {
+    WriteFile(settingsFile, "[Form]\nTop=7\nLeft=30\nHeight=480\nWidth=640\n"
+                            "[menu]\nAddLoad=1\nDefaultLoad=0\n[option]\nWardWrap=1\n");
+    const std::unique_ptr<TfrmMain> form = std::make_unique<TfrmMain>(nullptr);
+    form->AfterConstruction();
+    ASSERT_EQ(frmMain, nullptr);
+    EXPECT_EQ(form->Top(), 7);
+    EXPECT_EQ(form->Left(), 30);
+    EXPECT_EQ(form->Width(), 640);
+    EXPECT_EQ(form->Height(), 480);
+    EXPECT_TRUE(form->mnuSettingAddLoad->Checked());
+    EXPECT_FALSE(form->mnuSettingDefaultLoad->Checked());
+    EXPECT_TRUE(form->MemoConsole->WordWrap());
+}
+
+// A start clears what killed saves left beside the program (files with the program's own mark)
+// and nothing else: a user's backups of its files stay, whatever they are called.
+TEST_F(AppTest, AStartLeavesTheUsersBackupsBesideTheProgram) {
+    const std::string settings = settingsFile.filename().string();
+    const std::vector<fs::path> backups = {
+        exeDir / ".cmdList.ini.20240517", exeDir / ".cmdList.ini.previous",
+        exeDir / ("." + settings + ".20240517"), exeDir / ("." + settings + ".previous")};
+    const fs::path abandoned = exeDir / ".cmdList.ini.quellun-temp-0a1b2c3d";
+    const auto removeAll = [&] {
+        std::error_code ignored;
+        for (const fs::path &p : backups)
+            fs::remove(p, ignored);
+        fs::remove(abandoned, ignored);
+    };
+    const TScopeGuard cleanUp(removeAll);
+    for (const fs::path &p : backups)
+        WriteFile(p, "the user's");
+    WriteFile(abandoned, "half a save");
+    StartWindow();
+    for (const fs::path &p : backups)
+        EXPECT_EQ(ReadFile(p), "the user's") << p;
+    EXPECT_FALSE(fs::exists(abandoned));
 }
 
 TEST_F(AppTest, CloseWritesTheNineKeysInOrderAndKeepsForeignLines) {
@@ -178,9 +220,9 @@ std::string HistorySaveBox(const std::string &message, const fs::path &file, int
 TEST_F(AppTest, AnUnwritableCmdListKeepsTheWindowOpenOnceAndSaysWhyAndHowToLeave) {
     struct TCase {
         const char *Name;
-        // What the user does after the first refusal: turn saving off, run a line, or nothing;
-        // then closes again.
-        enum { TurnSavingOff, RunALine, CloseAgain } Then;
+        // What the user does after the first refusal: turn saving off, run a line, take the
+        // obstacle away, or nothing; then closes again.
+        enum { TurnSavingOff, RunALine, RemoveTheObstacle, CloseAgain } Then;
         bool Closes;
         std::vector<std::string> Logged;
     };
@@ -188,21 +230,25 @@ TEST_F(AppTest, AnUnwritableCmdListKeepsTheWindowOpenOnceAndSaysWhyAndHowToLeave
     const std::string cause = SysErrorMessage(build::FolderInTheWayCode());
     const TCase cases[] = {
         {"saving turned off", TCase::TurnSavingOff, true, {}},
-        {"closed again", TCase::CloseAgain, true,
+        {"closed again",
+         TCase::CloseAgain,
+         true,
          {"quellun: 入力したコマンドを " + list.string() + " に保存できません: ファイル " +
           list.string() + " を作成できません (" + cause + ")"}},
         {"a line run in between", TCase::RunALine, false, {}},
+        {"the second save succeeds", TCase::RemoveTheObstacle, true, {}},
     };
     for (const TCase &c : cases) {
         SCOPED_TRACE(c.Name);
         fs::create_directories(list);
         StartWindow();
+        frmMain->cmbCmd->Items().Add("before the close");
         ClearBoxes();
         EXPECT_FALSE(CloseWindow());
         ASSERT_EQ(Boxes().size(), 1u);
-        const std::string box = HistorySaveBox(std::string("ファイル ") + list.string() +
-                                                   " を作成できません",
-                                               list, build::FolderInTheWayCode());
+        const std::string box =
+            HistorySaveBox(std::string("ファイル ") + list.string() + " を作成できません", list,
+                           build::FolderInTheWayCode());
         EXPECT_EQ(Boxes()[0].Text, box);
         EXPECT_TRUE(Boxes()[0].StopIcon);
         EXPECT_TRUE(Boxes()[0].OnlyOk);
@@ -212,6 +258,8 @@ TEST_F(AppTest, AnUnwritableCmdListKeepsTheWindowOpenOnceAndSaysWhyAndHowToLeave
             frmMain->mnuSettingCmdSaveClick(nullptr);
         if (c.Then == TCase::RunALine)
             TypeAndEnter("echo x");
+        if (c.Then == TCase::RemoveTheObstacle)
+            fs::remove(list);
         testing::internal::CaptureStderr();
         EXPECT_EQ(CloseWindow(), c.Closes);
         EXPECT_EQ(ProgramErrorLines(), c.Logged);
@@ -220,7 +268,13 @@ TEST_F(AppTest, AnUnwritableCmdListKeepsTheWindowOpenOnceAndSaysWhyAndHowToLeave
         if (!c.Closes) {
             EXPECT_EQ(Boxes()[1].Text, box);
         }
-        EXPECT_TRUE(fs::is_directory(list));
+        if (c.Then == TCase::RemoveTheObstacle) {
+            // The history is in the file, a line break after its one entry.
+            EXPECT_TRUE(fs::is_regular_file(list));
+            EXPECT_EQ(ReadFile(list), NativeLines("before the close\n"));
+        } else {
+            EXPECT_TRUE(fs::is_directory(list));
+        }
         DestroyWindow();
         RemoveFilesBesideExe();
     }

@@ -184,8 +184,8 @@ TEST(SafeWrite, WhatKilledWritesLeftIsRemovedAndALiveWriteIsNot) {
     TempDir dir;
     const AnsiString path = dir / "cmdList.ini";
     WriteFile(path, "old\n");
-    // Two writers, each stopped in the middle of its write: one is killed, one waits for the
-    // test's word and then finishes.
+    // Two writers, each stopped with its new file written, in the last moment before the rename:
+    // one is killed, one waits for the test's word and then finishes.
     int go[2];
     ASSERT_EQ(::pipe(go), 0);
     const auto writer = [&](bool killed) {
@@ -193,18 +193,14 @@ TEST(SafeWrite, WhatKilledWritesLeftIsRemovedAndALiveWriteIsNot) {
         if (child != 0)
             return child;
         ::close(go[1]);
-        SetFileWriteFuncForTesting([&](std::intptr_t handle, const char *data, std::size_t size,
-                                       std::size_t &written) {
-            const int result = FileSys::Write(handle, data, std::min<std::size_t>(size, 3), written);
-            // Half-way, the writer tells the test so by a file, and stops.
+        SetBeforeReplaceForTesting([&](const AnsiString &) {
+            // There, the writer tells the test so by a file, and stops.
             WriteFile(dir / (killed ? "killed-waits" : "live-waits"), "");
             if (killed)
                 ::pause();
             char byte;
             while (::read(go[0], &byte, 1) < 0 && errno == EINTR) {
             }
-            SetFileWriteFuncForTesting(nullptr);
-            return result;
         });
         WriteFileBytes(path, killed ? "from the killed writer\n" : "from the live writer\n");
         ::_exit(0);
@@ -220,18 +216,18 @@ TEST(SafeWrite, WhatKilledWritesLeftIsRemovedAndALiveWriteIsNot) {
     ::kill(killed, SIGKILL);
     int status = 0;
     ASSERT_EQ(::waitpid(killed, &status, 0), killed);
-    // Files that only look like a write's.
-    for (const char *name : {".cmdList.ini.short", ".cmdList.ini.abcdefgh.bak", ".quellun.ini.abcdefgh",
-                             "cmdList.ini.abcdefgh", ".cmdList.ini.abc-efgh"})
+    // The two writers' files, before anything that only looks alike is there.
+    std::set<std::string> temps = Names(dir.Path());
+    for (const char *name : {"cmdList.ini", "killed-waits", "live-waits"})
+        temps.erase(name);
+    ASSERT_EQ(temps.size(), 2u);
+    // Files that only look like a write's, among them a user's backups of the program's files.
+    for (const char *name :
+         {".cmdList.ini.short", ".cmdList.ini.abcdefgh.bak", ".quellun.ini.abcdefgh",
+          "cmdList.ini.abcdefgh", ".cmdList.ini.abc-efgh", ".cmdList.ini.20240517",
+          ".cmdList.ini.previous", ".cmdList.ini.abcdefgh"})
         WriteFile(dir / name, "keep");
     const std::set<std::string> before = Names(dir.Path());
-    std::set<std::string> temps;
-    for (const std::string &name : before)
-        if (name.rfind(".cmdList.ini.", 0) == 0 && name.size() == 21 &&
-            name.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789",
-                                   13) == std::string::npos)
-            temps.insert(name);
-    ASSERT_EQ(temps.size(), 2u);
 
     RemoveAbandonedTemps(path);
     std::set<std::string> after = Names(dir.Path());

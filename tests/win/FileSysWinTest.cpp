@@ -1,6 +1,6 @@
 // Whole files replaced safely on Windows, under wine against real files: the new text goes to a
-// file beside the old one and is renamed over it with MoveFileExA; a failure leaves the old file
-// byte for byte and nothing beside it.
+// file beside the old one and is renamed over it through the file's own handle, still held; a
+// failure leaves the old file byte for byte and nothing beside it.
 #include "common/FailingWrites.h"
 #include "common/TestFiles.h"
 #include "rtl/FileStreams.h"
@@ -168,8 +168,10 @@ TEST(SafeWrite, WhatEndedWritesLeftIsRemovedAndALiveWriteIsNot) {
     ASSERT_EQ(FileSys::CreateTempBeside(path, true, ended, endedPath), 0);
     FileSys::Close(ended);
     const AnsiString prefix = "." + Hyo + "cmdList.ini.";
-    for (const AnsiString &name : {prefix + "short", prefix + "abcdefgh.bak",
-                                   AnsiString(".quellun.ini.abcdefgh"), prefix + "abc-efgh"})
+    // Files that only look like a write's, among them a user's backups of the program's files.
+    for (const AnsiString &name :
+         {prefix + "short", prefix + "abcdefgh.bak", AnsiString(".quellun.ini.abcdefgh"),
+          prefix + "abc-efgh", prefix + "20240517", prefix + "previous", prefix + "abcdefgh"})
         WriteFileBytes(dir / name, "keep");
     std::set<AnsiString> expected = Names(dir.Path());
     expected.erase(ExtractFileName(endedPath));
@@ -180,6 +182,25 @@ TEST(SafeWrite, WhatEndedWritesLeftIsRemovedAndALiveWriteIsNot) {
     RemoveAbandonedTemps(path);
     expected.erase(ExtractFileName(livePath));
     EXPECT_EQ(Names(dir.Path()), expected);
+}
+
+// A second copy of the program starting in the last moment before a save's rename (a close and a
+// start at once) leaves the save alone: the new file is held until it has taken the old one's
+// place. The handle's share mode is what another program meets, so the start is played here.
+TEST(SafeWrite, AStartDuringASaveLeavesTheSaveAlone) {
+    TempDir dir;
+    const AnsiString path = dir / (Hyo + "cmdList.ini");
+    WriteFileBytes(path, "old\r\n");
+    bool started = false;
+    SetBeforeReplaceForTesting([&](const AnsiString &) {
+        started = true;
+        RemoveAbandonedTemps(path);
+    });
+    EXPECT_NO_THROW(WriteFileBytes(path, "saved at the close\r\n"));
+    SetBeforeReplaceForTesting(nullptr);
+    EXPECT_TRUE(started);
+    EXPECT_TRUE(ReadFileBytes(path) == "saved at the close\r\n");
+    EXPECT_EQ(Names(dir.Path()), std::set<AnsiString>{Hyo + "cmdList.ini"});
 }
 
 TEST(SafeWrite, FilesThatMayNotBeWrittenAreRefused) {

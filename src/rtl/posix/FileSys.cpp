@@ -6,6 +6,7 @@
 #include <chrono>
 #include <climits>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include <dirent.h>
@@ -22,21 +23,42 @@ int Fd(THandle handle) {
     return static_cast<int>(handle);
 }
 
-// Eight letters that differ from call to call and from process to process.
-AnsiString UniqueSuffix() {
-    static unsigned long long counter = 0;
-    unsigned long long x = static_cast<unsigned long long>(
-                               std::chrono::steady_clock::now().time_since_epoch().count()) ^
-                           (static_cast<unsigned long long>(::getpid()) << 32) ^
-                           (++counter * 0x9E3779B97F4A7C15ull);
-    static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-    AnsiString suffix;
-    for (int i = 0; i < 8; ++i) {
-        x ^= x >> 29;
-        x *= 0xBF58476D1CE4E5B9ull;
-        suffix += letters[x % (sizeof letters - 1)];
+// A number that differs from call to call and from process to process, for TempName.
+std::uint64_t UniqueSeed() {
+    static std::uint64_t counter = 0;
+    return static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
+           (static_cast<std::uint64_t>(::getpid()) << 32) ^ (++counter * 0x9E3779B97F4A7C15ull);
+}
+
+// Whether the name `path` leads to the open file `fd`.
+bool Names(const AnsiString &path, int fd) {
+    struct stat opened {};
+    struct stat named {};
+    return ::fstat(fd, &opened) == 0 && ::lstat(path.c_str(), &named) == 0 &&
+           opened.st_ino == named.st_ino && opened.st_dev == named.st_dev;
+}
+
+// The lock that tells RemoveIfAbandoned of another copy of the program that the file is in use.
+// A file system that keeps no locks (NFS without its lock service: ENOLCK) refuses it: the file
+// goes unlocked, and there RemoveIfAbandoned can take no lock either and removes nothing.
+bool Lock(int fd) {
+    for (;;) {
+        if (::flock(fd, LOCK_EX) == 0)
+            return true;
+        if (errno != EINTR)
+            return false;
     }
-    return suffix;
+}
+
+// The folder of `path` as the system's calls take it.
+AnsiString FolderOf(const AnsiString &path) {
+    const AnsiString folder = ExtractFilePath(path);
+    return folder.empty() ? AnsiString(".") : folder;
+}
+
+// The file name part of `path`, shortened so that a TempName of it fits one name (255 bytes).
+AnsiString TempBase(const AnsiString &path) {
+    return ExtractFileName(path).substr(0, NAME_MAX - kTempNameExtra);
 }
 
 } // namespace
@@ -108,27 +130,35 @@ int Read(THandle handle, char *buffer, std::size_t size, std::size_t &got) {
 
 int CreateTempBeside(const AnsiString &path, bool privateFile, THandle &handle,
                      AnsiString &tempPath) {
-    // "." + name + "." + 8 letters must stay within the limit of one name (255 bytes).
-    const AnsiString name = ExtractFileName(path).substr(0, NAME_MAX - 10);
     // The system applies the umask to the mode given here, as to any file the user creates.
     const mode_t mode = privateFile ? 0600 : 0666;
+    // A file without a name while it is written: a write ended half-way (killed, the power cut)
+    // leaves nothing behind. It is named through /proc (NameTemp), so only where that is there;
+    // a file system that makes no such files (vfat, NFS, older kernels) takes the named way.
+    static const bool procFds = ::access("/proc/self/fd", X_OK) == 0;
+    if (procFds) {
+        const int fd =
+            ::openat(AT_FDCWD, FolderOf(path).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+        if (fd >= 0) {
+            Lock(fd);
+            handle = fd;
+            tempPath.clear();
+            return 0;
+        }
+    }
     int error = EEXIST;
     for (int attempt = 0; attempt < 100 && error == EEXIST; ++attempt) {
-        const AnsiString candidate = ExtractFilePath(path) + "." + name + "." + UniqueSuffix();
+        const AnsiString candidate = ExtractFilePath(path) + TempName(TempBase(path), UniqueSeed());
         const int fd =
             ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
         if (fd < 0) {
             error = errno;
             continue;
         }
-        // The lock tells RemoveIfAbandoned of another copy of the program that the file is in
-        // use. That copy may have taken the lock and removed the file in the moment between
-        // its creation and the lock: then the name no longer leads to this file, and another
-        // name is tried.
-        struct stat opened {}, named {};
-        if (::flock(fd, LOCK_EX) != 0 || ::fstat(fd, &opened) != 0 ||
-            ::lstat(candidate.c_str(), &named) != 0 || opened.st_ino != named.st_ino ||
-            opened.st_dev != named.st_dev) {
+        // Another copy of the program may have taken the lock and removed the file in the moment
+        // between its creation and the lock: then the name no longer leads to this file, and
+        // another name is tried. Where no lock can be taken, no other copy can have taken one.
+        if (Lock(fd) && !Names(candidate, fd)) {
             ::close(fd);
             error = EEXIST;
             continue;
@@ -138,6 +168,24 @@ int CreateTempBeside(const AnsiString &path, bool privateFile, THandle &handle,
         return 0;
     }
     return error;
+}
+
+int NameTemp(THandle handle, const AnsiString &path, AnsiString &tempPath) {
+    if (!tempPath.empty())
+        return 0;
+    // The file's entry in /proc leads to it, and linking through it is allowed without
+    // privileges (AT_EMPTY_PATH on the descriptor itself is not).
+    const AnsiString self = "/proc/self/fd/" + std::to_string(Fd(handle));
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const AnsiString candidate = ExtractFilePath(path) + TempName(TempBase(path), UniqueSeed());
+        if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, candidate.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+            tempPath = candidate;
+            return 0;
+        }
+        if (errno != EEXIST)
+            return errno;
+    }
+    return EEXIST;
 }
 
 int CopyPermissions(const AnsiString &from, THandle handle) {
@@ -203,14 +251,14 @@ int Close(THandle handle) {
     return 0;
 }
 
-int Replace(const AnsiString &from, const AnsiString &to) {
+int Replace(THandle, const AnsiString &from, const AnsiString &to) {
+    // The caller's descriptor, and with it the lock, stays open through the rename.
     if (::rename(from.c_str(), to.c_str()) != 0)
         return errno;
     // The rename itself is an entry of the folder: flush the folder so that a power cut after
     // this call cannot bring back the old file. A folder that cannot be opened or flushed leaves
     // the rename done all the same.
-    const AnsiString folder = ExtractFilePath(to).empty() ? AnsiString(".") : ExtractFilePath(to);
-    const UniqueFd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    const UniqueFd fd(::open(FolderOf(to).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (fd.Valid())
         (void)::fsync(fd.Get());
     return 0;
@@ -236,18 +284,23 @@ int ListFolder(const AnsiString &folder, std::vector<AnsiString> &names) {
 }
 
 int RemoveIfAbandoned(const AnsiString &path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-    if (fd < 0)
+    // Opened for writing: where the system turns flock into an fcntl lock (NFS), only a
+    // descriptor open for writing may take the exclusive lock. A file this user may not write is
+    // no file this user's program left.
+    const UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+    if (!fd.Valid())
         return errno;
+    struct stat st {};
+    if (::fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode))
+        return 0;
     // The writer holds its lock until the file is renamed or removed; a program that was ended
-    // holds nothing.
-    int error = 0;
-    if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
-        error = ::unlink(path.c_str()) == 0 ? 0 : errno;
-    else if (errno != EWOULDBLOCK)
-        error = errno;
-    ::close(fd);
-    return error;
+    // holds nothing. A file system that keeps no locks cannot say which it is: the file stays.
+    if (::flock(fd.Get(), LOCK_EX | LOCK_NB) != 0)
+        return errno == EWOULDBLOCK || errno == ENOLCK ? 0 : errno;
+    // The name may have been given to another file since it was opened.
+    if (Names(path, fd.Get()) && ::unlink(path.c_str()) != 0)
+        return errno;
+    return 0;
 }
 
 } // namespace FileSys

@@ -3,10 +3,13 @@
 #include "rtl/FileSys.h"
 
 #include "rtl/SysUtils.h"
+#include "rtl/win32/CodePageText.h"
 
 #include <windows.h>
 
 #include <algorithm>
+#include <string>
+#include <vector>
 
 namespace FileSys {
 
@@ -30,12 +33,14 @@ int Open(const AnsiString &path, DWORD access, DWORD share, DWORD disposition, T
     return 0;
 }
 
-// Eight hexadecimal digits that differ from call to call and from process to process.
-AnsiString UniqueSuffix() {
-    static unsigned counter = 0;
-    const unsigned mixed = (::GetTickCount() * 2654435761u) ^ (::GetCurrentProcessId() << 16) ^
-                           (++counter * 0x9E3779B9u);
-    return Format("%08x", mixed);
+// A number that differs from call to call and from process to process, for TempName.
+std::uint64_t UniqueSeed() {
+    static std::uint64_t counter = 0;
+    LARGE_INTEGER now;
+    ::QueryPerformanceCounter(&now);
+    return static_cast<std::uint64_t>(now.QuadPart) ^
+           (static_cast<std::uint64_t>(::GetCurrentProcessId()) << 32) ^
+           (++counter * 0x9E3779B97F4A7C15ull);
 }
 
 } // namespace
@@ -131,8 +136,8 @@ int CreateTempBeside(const AnsiString &path, bool, THandle &handle, AnsiString &
     const std::size_t cut = LastDelimiter("\\/:", path);
     const AnsiString folder = cut == AnsiString::npos ? AnsiString() : path.substr(0, cut + 1);
     AnsiString name = cut == AnsiString::npos ? path : path.substr(cut + 1);
-    // "." + name + "." + 8 digits within MAX_PATH, the name shortened by whole characters.
-    const std::size_t room = MAX_PATH - 1 - folder.size() - 10;
+    // The temporary name within MAX_PATH, the name shortened by whole characters.
+    const std::size_t room = MAX_PATH - 1 - folder.size() - kTempNameExtra;
     if (name.size() > room) {
         std::size_t end = 0;
         while (end < name.size() && end + CharLength(name, end) <= room)
@@ -141,12 +146,19 @@ int CreateTempBeside(const AnsiString &path, bool, THandle &handle, AnsiString &
     }
     int error = ERROR_FILE_EXISTS;
     for (int attempt = 0; attempt < 100 && error == ERROR_FILE_EXISTS; ++attempt) {
-        const AnsiString candidate = folder + "." + name + "." + UniqueSuffix();
-        error = Open(candidate, GENERIC_READ | GENERIC_WRITE, 0, CREATE_NEW, handle);
+        const AnsiString candidate = folder + TempName(name, UniqueSeed());
+        // Shared with nobody, so that RemoveIfAbandoned of another copy cannot delete it; with
+        // the right to delete, which the rename through this handle (Replace) needs.
+        error = Open(candidate, GENERIC_READ | GENERIC_WRITE | DELETE, 0, CREATE_NEW, handle);
         if (error == 0)
             tempPath = candidate;
     }
     return error;
+}
+
+int NameTemp(THandle, const AnsiString &, AnsiString &) {
+    // The file was created with its name.
+    return 0;
 }
 
 int CopyPermissions(const AnsiString &from, THandle handle) {
@@ -199,10 +211,24 @@ int Close(THandle handle) {
     return ::CloseHandle(Handle(handle)) ? 0 : LastError();
 }
 
-int Replace(const AnsiString &from, const AnsiString &to) {
-    if (!::MoveFileExA(from.c_str(), to.c_str(),
-                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+int Replace(THandle handle, const AnsiString &, const AnsiString &to) {
+    // MoveFileExA cannot move a file that a handle sharing nothing holds, and closing the handle
+    // first would let another copy of the program delete the finished file in between: the file
+    // is renamed through its own handle, opened with the right to delete. The system takes the
+    // new name as a path of the wide functions.
+    const std::wstring name = WideFromCodePage(to);
+    std::vector<unsigned char> buffer(sizeof(FILE_RENAME_INFO) + name.size() * sizeof(wchar_t));
+    auto *info = reinterpret_cast<FILE_RENAME_INFO *>(buffer.data());
+    info->ReplaceIfExists = TRUE;
+    info->RootDirectory = nullptr;
+    info->FileNameLength = static_cast<DWORD>(name.size() * sizeof(wchar_t));
+    std::copy(name.begin(), name.end(), info->FileName);
+    if (!::SetFileInformationByHandle(Handle(handle), FileRenameInfo, info,
+                                      static_cast<DWORD>(buffer.size())))
         return LastError();
+    // What MOVEFILE_WRITE_THROUGH did for MoveFileExA: the new name on the medium before this
+    // returns.
+    (void)::FlushFileBuffers(Handle(handle));
     return 0;
 }
 
