@@ -96,8 +96,6 @@ void TMemo::SetUpView() {
     Sci(SCI_SETSCROLLWIDTH, 1);
     Sci(SCI_SETSCROLLWIDTHTRACKING, 1);
     Sci(SCI_SETENDATLASTLINE, 1);
-    // Wrapped lines are laid out on the component's own threads where it can.
-    Sci(SCI_SETLAYOUTTHREADS, 4);
     DefineStyles();
     // Tab moves the focus on from the view, so the component's own Tab (indent) is off; so are
     // its keys that change lines in ways an edit control does not (cut, duplicate, swap lines,

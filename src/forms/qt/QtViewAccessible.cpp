@@ -61,12 +61,13 @@ QString Rgb(sptr_t bgr) {
 class TViewAccessible : public QAccessibleWidget, public QAccessibleTextInterface {
 public:
     explicit TViewAccessible(TSciView *view) : QAccessibleWidget(view, QAccessible::EditableText) {
-        // The component tells of every insertion and removal from now on (the view asks for no
-        // notices while nothing reads it), and of the caret moving.
-        view->send(SCI_SETMODEVENTMASK, SC_MOD_INSERTTEXT | SC_MOD_DELETETEXT | SC_MOD_BEFOREDELETE,
-                   0);
         QObject::connect(view, &ScintillaEditBase::notify, view,
                          [this](Scintilla::NotificationData *scn) { Notified(*scn); });
+        // Qt may make the interface while no assistive technology listens (for a change of
+        // name): the view then goes on without notices of changes, and without the line
+        // character index, which costs a pass over every insertion.
+        if (QAccessible::isActive())
+            Listen();
     }
 
     void *interface_cast(QAccessible::InterfaceType t) override {
@@ -204,11 +205,18 @@ private:
     sptr_t Sci(unsigned message, uptr_t w = 0, sptr_t l = 0) const {
         return View()->send(message, w, l);
     }
+    // Once something reads the view, the component tells of every insertion and removal (the
+    // view asks for no notices while nothing reads it).
+    void Listen() const {
+        Sci(SCI_SETMODEVENTMASK, SC_MOD_INSERTTEXT | SC_MOD_DELETETEXT | SC_MOD_BEFOREDELETE);
+    }
     // The component keeps the line character index per document: a new document (a large text
-    // cleared) starts without it.
+    // cleared) starts without it. Asked for only once something reads the view.
     void NeedIndex() const {
-        if (!(Sci(SCI_GETLINECHARACTERINDEX) & SC_LINECHARACTERINDEX_UTF16))
+        if (!(Sci(SCI_GETLINECHARACTERINDEX) & SC_LINECHARACTERINDEX_UTF16)) {
             Sci(SCI_ALLOCATELINECHARACTERINDEX, SC_LINECHARACTERINDEX_UTF16);
+            Listen();
+        }
     }
     // The offset of a byte position, and the byte position of an offset (the end of the text
     // for one past it).
@@ -261,6 +269,8 @@ private:
     }
 
     void Notified(const Scintilla::NotificationData &scn) {
+        if (!QAccessible::isActive())
+            return;
         QObject *view = View();
         switch (static_cast<int>(scn.nmhdr.code)) {
         case SCN_MODIFIED: {
