@@ -71,7 +71,9 @@ constexpr std::size_t kReserveFrom = 256 * 1024;
 
 void TMemo::NewDocument() {
     // The document keeps the bytes and their line starts only: no style byte beside every byte
-    // of text (the view draws one style), no undo history.
+    // of text (the view draws one style), no undo history. Runs of text in styles of their own
+    // (SCI_STARTSTYLING, SCI_SETSTYLING) need the style bytes: a document made without
+    // SC_DOCUMENTOPTION_STYLES_NONE, at one byte more for each byte of text.
     const std::intptr_t document = Sci(SCI_CREATEDOCUMENT, 0, SC_DOCUMENTOPTION_STYLES_NONE);
     if (document) {
         Sci(SCI_SETDOCPOINTER, 0, document);
