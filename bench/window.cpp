@@ -1,12 +1,13 @@
 // The window's figures, each beside a bare baseline measured in the same run (Qt offscreen):
 // the longest time the window's events wait while a silent child runs and while a large output
 // comes in, how soon the prompt is painted after the child's end, the output view against a bare
-// QPlainTextEdit, the peak memory of a run of 1 GB, the history's merge against a plain load, the
+// QPlainTextEdit (the Linux view's engine before Scintilla), unwrapped and wrapped, its memory per
+// short line, the peak memory of a run of 1 GB, the history's merge against a plain load, the
 // drop-down's first opening, a keystroke with autocomplete, and the start against a bare Qt window.
-// Usage: bench_window [ROW...] with ROW among gap, prompt, view, clear, gigabyte, history,
-// dropdown, keystroke, startup (default: all). Each row prints its figures and one `NAME ratio=R`
-// or `NAME ms=X` line. Times are medians of alternating rounds; "cpu" is this thread's processor
-// time, which other programs on a busy machine do not inflate.
+// Usage: bench_window [ROW...] with ROW among gap, prompt, view, clear, gigabyte, lines, wrapped,
+// history, dropdown, keystroke, startup (default: all). Each row prints its figures and one `NAME
+// ratio=R` or `NAME ms=X` line. Times are medians of alternating rounds; "cpu" is this thread's
+// processor time, which other programs on a busy machine do not inflate.
 #include "GapWatch.h"
 #include "app/uMain.h"
 #include "console/ConsoleReDirect.h"
@@ -145,7 +146,8 @@ void RowPrompt() {
     // are stamped with the same clock. The bare baseline is a plain spawn and waitpid of the
     // same line: its end is noticed this much after the child's last stamp anyway.
     MakeForm();
-    QWidget *viewport = static_cast<QPlainTextEdit *>(frmMain->MemoConsole->Handle())->viewport();
+    QWidget *viewport =
+        static_cast<QAbstractScrollArea *>(frmMain->MemoConsole->Handle())->viewport();
     std::vector<double> paints;
     struct TPaintStamps : QObject {
         std::vector<double> *Stamps;
@@ -222,7 +224,7 @@ std::string Output(long megabytes) {
 
 // A bare QPlainTextEdit beside the program's view: the same font and size, shown.
 void ShowBareView(QPlainTextEdit &bare) {
-    bare.setFont(static_cast<QPlainTextEdit *>(frmMain->MemoConsole->Handle())->font());
+    bare.setFont(static_cast<QWidget *>(frmMain->MemoConsole->Handle())->font());
     bare.setLineWrapMode(QPlainTextEdit::NoWrap);
     bare.resize(658, 446);
     bare.show();
@@ -468,6 +470,130 @@ void RowGigabyte(const char *self) {
     std::printf("gigabyte peak_mib=%.0f gap_ms=%.1f\n", peak, gap);
 }
 
+// The process's processor time (every thread: the view may lay out on threads of its own), ms.
+double ProcessCpuMs() {
+    timespec t{};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1000 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
+// Serves the window's events until a tenth of a second passes in which the process spends less
+// than 5 ms of processor time (what the view still did after the text came in: wrapping the
+// lines not shown, when idle), or 60 s at most; false when it was still busy then.
+bool ServeUntilIdle() {
+    const auto deadline = Clock::now() + std::chrono::seconds(60);
+    while (Clock::now() < deadline) {
+        const double cpu = ProcessCpuMs();
+        QTimer wake;
+        wake.start(10);
+        const auto end = Clock::now() + std::chrono::milliseconds(100);
+        while (Clock::now() < end)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        if (ProcessCpuMs() - cpu < 5)
+            return true;
+    }
+    return false;
+}
+
+void RowWrapped() {
+    // Wrapping on: 50 MB into the view, then served until the view is idle (it wraps the lines
+    // not shown in the background): the processor time of the whole, and the longest gap of the
+    // window's events meanwhile; beside a bare QPlainTextEdit wrapping at its width, given the
+    // same bytes in one insertion and served until idle the same way.
+    MakeForm();
+    frmMain->MemoConsole->SetWordWrap(true);
+    QPlainTextEdit bare;
+    ShowBareView(bare);
+    bare.setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    const std::string text = Output(50);
+    frmMain->mnuMemoClearClick(nullptr);
+    Application->ProcessMessages();
+    TGapWatch watch;
+    watch.Start();
+    double cpu = ProcessCpuMs();
+    auto start = Clock::now();
+    frmMain->MemoConsole->AppendText(text, "\n");
+    const double inCpu = ProcessCpuMs() - cpu;
+    const bool idle = ServeUntilIdle();
+    const double oursCpu = ProcessCpuMs() - cpu, oursWall = Ms(Clock::now() - start);
+    const double gap = watch.StopMs();
+    frmMain->mnuMemoClearClick(nullptr);
+    Application->ProcessMessages();
+
+    cpu = ProcessCpuMs();
+    start = Clock::now();
+    QTextCursor c(bare.document());
+    c.movePosition(QTextCursor::End);
+    c.insertText(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())) +
+                 QLatin1Char('\n'));
+    bare.setTextCursor(c);
+    bare.ensureCursorVisible();
+    const bool bareIdle = ServeUntilIdle();
+    const double bareCpu = ProcessCpuMs() - cpu, bareWall = Ms(Clock::now() - start);
+    std::printf(
+        "50 MB into the wrapping view: %.0f ms cpu in, %.0f ms cpu (%.0f ms clock) to idle%s, "
+        "longest gap %.1f ms; bare QPlainTextEdit wrapping %.0f ms cpu (%.0f ms clock)%s "
+        "(one freeze)\n",
+        inCpu, oursCpu, oursWall, idle ? "" : " (still busy)", gap, bareCpu, bareWall,
+        bareIdle ? "" : " (still busy)");
+    std::printf("wrapped_50mb ratio=%.2f gap_ms=%.1f\n", oursCpu / bareCpu, gap);
+    DropForm();
+}
+
+// The process's resident memory now, bytes.
+double RssBytes() {
+    long pages = 0, resident = 0;
+    if (FILE *f = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2)
+            resident = 0;
+        std::fclose(f);
+    }
+    return static_cast<double>(resident) * static_cast<double>(::sysconf(_SC_PAGESIZE));
+}
+
+constexpr long kShortLines = 1048576;
+
+// 1,048,576 lines of "y" into the view (or a bare QPlainTextEdit): the resident memory they
+// added per line, and the peak. Each in a process of its own.
+int LinesChild(bool bare) {
+    std::string text;
+    text.reserve(2 * kShortLines);
+    for (long i = 0; i < kShortLines; ++i)
+        text += "y\n";
+    if (bare) {
+        QPlainTextEdit view;
+        view.setLineWrapMode(QPlainTextEdit::NoWrap);
+        view.resize(658, 446);
+        view.show();
+        QCoreApplication::processEvents();
+        const double before = RssBytes();
+        QTextCursor c(view.document());
+        c.insertText(QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())));
+        QCoreApplication::processEvents();
+        std::printf("%.1f %.1f\n", (RssBytes() - before) / kShortLines, PeakRssMiB());
+        return 0;
+    }
+    MakeForm();
+    frmMain->MemoConsole->SetText("");
+    Application->ProcessMessages();
+    const double before = RssBytes();
+    frmMain->MemoConsole->AppendText(text);
+    Application->ProcessMessages();
+    std::printf("%.1f %.1f\n", (RssBytes() - before) / kShortLines, PeakRssMiB());
+    return 0;
+}
+
+void RowLines(const char *self) {
+    double cpu = 0, wall = 0, ours = 0, oursPeak = 0, bare = 0, barePeak = 0;
+    std::sscanf(RunSelf(self, "--lines-child", cpu, wall).c_str(), "%lf %lf", &ours, &oursPeak);
+    std::sscanf(RunSelf(self, "--lines-bare-child", cpu, wall).c_str(), "%lf %lf", &bare,
+                &barePeak);
+    std::printf("1,048,576 lines of \"y\": %.1f bytes a line (peak %.0f MiB), bare QPlainTextEdit "
+                "%.1f bytes a line (peak %.0f MiB)\n",
+                ours, oursPeak, bare, barePeak);
+    std::printf("lines bytes_per_line=%.1f ratio=%.2f\n", ours, ours / bare);
+}
+
 void RowHistory() {
     // The start's loading of 100,000 entered commands merged into the history (AddLoad on), against
     // the same 100,000 lines loaded plainly as the basic commands (AddLoad off), each through the
@@ -648,6 +774,8 @@ int main(int argc, char **argv) {
         return GigabyteChild();
     if (mode == "--startup-child")
         return StartupChild();
+    if (mode == "--lines-child" || mode == "--lines-bare-child")
+        return LinesChild(mode == "--lines-bare-child");
 
     std::set<std::string> rows(argv + 1, argv + argc);
     const auto wanted = [&](const char *row) { return rows.empty() || rows.count(row) > 0; };
@@ -662,6 +790,10 @@ int main(int argc, char **argv) {
         RowClear();
     if (wanted("gigabyte"))
         RowGigabyte(argv[0]);
+    if (wanted("lines"))
+        RowLines(argv[0]);
+    if (wanted("wrapped"))
+        RowWrapped();
     if (wanted("history"))
         RowHistory();
     if (wanted("dropdown"))

@@ -1,24 +1,21 @@
 # Scintilla's portable core and its Qt layer (ScintillaEditBase) as a static library for the
-# Linux build, from the same source as the Windows view's component (cmake/Scintilla.cmake reads
-# where it is). Only the view benchmark uses it, to weigh the component against QPlainTextEdit;
-# nothing of the program links it. Defines the target `scintilla_qt` when the source is there,
-# and says why not otherwise (the benchmarks without it still build).
+# Linux build's output view, from the same source as the Windows view's component
+# (cmake/ScintillaSource.cmake says where it is). Defines the target `scintilla_qt` and
+# QUELLUN_SCINTILLA_LICENSE (the licence file that goes beside the program).
 include(${CMAKE_CURRENT_LIST_DIR}/ScintillaSource.cmake)
 
 set(sci "${QUELLUN_SCITE_SOURCE}/scintilla")
 set(sciqt "${sci}/qt/ScintillaEditBase")
 if(NOT EXISTS "${sci}/include/Scintilla.h" OR NOT EXISTS "${sciqt}/ScintillaEditBase.cpp")
-  message(STATUS "No Scintilla source in ${QUELLUN_SCITE_SOURCE} (scripts/setup fetches it): "
-                 "bench_view_engines is left out")
-  return()
+  message(FATAL_ERROR
+    "The output view needs the source of the Scintilla editing component, which is not in "
+    "${QUELLUN_SCITE_SOURCE}. Run scripts/setup: it fetches Debian's scite "
+    "${QUELLUN_SCINTILLA_VERSION} source into that folder (or set QUELLUN_SCITE_SOURCE to an "
+    "unpacked copy).")
 endif()
 # The Qt layer still converts the document's other code pages with QTextCodec, which Qt 6 keeps
 # in its compatibility module.
-find_package(Qt6 COMPONENTS Core5Compat)
-if(NOT Qt6Core5Compat_FOUND)
-  message(STATUS "No Qt6 Core5Compat (qt6-5compat-dev): bench_view_engines is left out")
-  return()
-endif()
+find_package(Qt6 REQUIRED COMPONENTS Core5Compat)
 
 file(GLOB scintilla_qt_core CONFIGURE_DEPENDS "${sci}/src/*.cxx")
 add_library(scintilla_qt STATIC ${scintilla_qt_core} "${sciqt}/PlatQt.cpp"
@@ -32,3 +29,4 @@ target_include_directories(scintilla_qt SYSTEM PUBLIC "${sci}/include" "${sciqt}
 target_compile_definitions(scintilla_qt PUBLIC SCINTILLA_QT=1 EXPORT_IMPORT_API=)
 target_compile_options(scintilla_qt PRIVATE -w)
 target_link_libraries(scintilla_qt PUBLIC Qt6::Widgets Qt6::Core5Compat)
+set(QUELLUN_SCINTILLA_LICENSE "${sci}/License.txt")

@@ -275,11 +275,13 @@ void TfrmMain::LayOutBands() {
     cmbCmd->SetItemHeight(12);
     cmbCmd->SetDropDownCount(8);
     cmbCmd->SetTabOrder(0);
+    cmbCmd->SetAccessibleName("コマンド");
     CoolBar1->AddBand(cmbCmd, 20, 571);
 
     btnRun->SetParent(Panel2);
     btnRun->SetBounds(8, 9, 65, 26);
     btnRun->SetCaption("実行");
+    btnRun->SetAccessibleName("実行");
     btnRun->SetTabOrder(0);
 }
 
@@ -295,6 +297,7 @@ void TfrmMain::LayOutView() {
     MemoConsole->SetTabOrder(0);
     // What the find bar selects in the view is seen while the focus stays in the bar.
     MemoConsole->SetHideSelection(false);
+    MemoConsole->SetAccessibleName("出力");
 }
 
 // The find bar, under the view, shown by Ctrl+F (ShowFindBar).
@@ -313,31 +316,37 @@ void TfrmMain::LayOutFindBar() {
     edtFind->SetParent(pnlFind);
     edtFind->SetBounds(40, 4, 150, 22);
     edtFind->SetTabOrder(0);
+    edtFind->SetAccessibleName("検索する文字列");
     btnFindNext->SetName("btnFindNext");
     btnFindNext->SetParent(pnlFind);
     btnFindNext->SetBounds(196, 3, 72, 24);
     btnFindNext->SetCaption("次を検索");
     btnFindNext->SetTabOrder(1);
+    btnFindNext->SetAccessibleName("次を検索");
     btnFindPrevious->SetName("btnFindPrevious");
     btnFindPrevious->SetParent(pnlFind);
     btnFindPrevious->SetBounds(272, 3, 72, 24);
     btnFindPrevious->SetCaption("前を検索");
     btnFindPrevious->SetTabOrder(2);
+    btnFindPrevious->SetAccessibleName("前を検索");
     chkFindCase->SetName("chkFindCase");
     chkFindCase->SetParent(pnlFind);
     chkFindCase->SetBounds(352, 6, 180, 18);
     chkFindCase->SetCaption("大文字と小文字を区別(&C)");
     chkFindCase->SetTabOrder(3);
+    chkFindCase->SetAccessibleName("大文字と小文字を区別");
     lblFindStatus->SetName("lblFindStatus");
     lblFindStatus->SetParent(pnlFind);
     lblFindStatus->SetBounds(536, 8, 92, 16);
     lblFindStatus->SetAnchors(akLeft | akTop | akRight);
+    lblFindStatus->SetAccessibleName("検索の結果");
     btnFindClose->SetName("btnFindClose");
     btnFindClose->SetParent(pnlFind);
     btnFindClose->SetBounds(632, 3, 22, 24);
     btnFindClose->SetAnchors(akTop | akRight);
     btnFindClose->SetCaption("×");
     btnFindClose->SetTabOrder(4);
+    btnFindClose->SetAccessibleName("検索バーを閉じる");
 }
 
 // The menu bar: File, Edit and Settings, their entries, shortcuts and the select-all action.

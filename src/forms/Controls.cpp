@@ -188,6 +188,7 @@ void TWinControl::AttachNative() {
     NativeBind();
     PlaceNative();
     NativeApplyFont();
+    NativeApplyAccessibleName();
     // The children's windows live inside this one.
     for (TControl *c : std::vector<TControl *>(FControls))
         if (auto *child = dynamic_cast<TWinControl *>(c))
@@ -195,6 +196,12 @@ void TWinControl::AttachNative() {
     NativeTabOrderChanged();
     NativeSetCursor();
     RestoreNativeState();
+}
+
+void TWinControl::SetAccessibleName(const AnsiString &name) {
+    FAccessibleName = name;
+    if (HandleAllocated())
+        NativeApplyAccessibleName();
 }
 
 void TWinControl::SetFocus() {

@@ -249,6 +249,10 @@ public:
     virtual void SetFont(const TFont &font);
     bool ParentFont() const { return FParentFont; }
 
+    // What assistive technologies (screen readers) call the control.
+    const AnsiString &AccessibleName() const { return FAccessibleName; }
+    void SetAccessibleName(const AnsiString &name);
+
     TNotifyEvent OnEnter;
     TNotifyEvent OnExit;
     TKeyEvent OnKeyDown;
@@ -321,6 +325,7 @@ protected:
     bool FParentFont = true;
     bool FAligning = false;
     TCursor FCursor = crDefault;
+    AnsiString FAccessibleName;
     // Outlives nothing: a key stroke's handlers may destroy the control, and KeyStroke looks at
     // a weak reference to this to know.
     std::shared_ptr<int> FAlive = std::make_shared<int>(0);
@@ -350,6 +355,7 @@ private:
     // Moves the native window into the parent's (PlaceNative does the rest).
     void NativeSetParent();
     void NativeApplyFont();
+    void NativeApplyAccessibleName();
     void NativeTabOrderChanged();
     // Shows Cursor() over the control's window (at once, when the mouse is over it now).
     void NativeSetCursor();

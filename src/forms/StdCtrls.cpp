@@ -122,6 +122,7 @@ void TMemo::AppendText(std::string_view text, std::string_view tail) {
     else if (!text.empty())
         FAppendEndedInCr = text.back() == '\r';
     const TTwoPieces all{text, tail};
+    Reserve(all.Size());
     using Clock = std::chrono::steady_clock;
     auto served = Clock::now();
     auto shown = served;

@@ -8,6 +8,7 @@
 
 #include "AutoComplete.h"
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -65,15 +66,41 @@ protected:
     void RestoreNativeState() override;
 
 private:
+    // The view is Scintilla's editing component on both builds. What it shows and does is set up
+    // once, in ScintillaView.cpp, through the component's messages; a backend creates the
+    // component, gives it the form's font and the system's colours, and carries its messages.
+
+    // Backend: one message to the view's component, as the component's interface defines it
+    // (SCI_* in Scintilla.h).
+    std::intptr_t Sci(unsigned message, std::uintptr_t wParam = 0, std::intptr_t lParam = 0) const;
+    // The system's colours for text fields, as 0xBBGGRR.
+    struct TViewColours {
+        std::uint32_t Text = 0, Window = 0xFFFFFF, Highlight = 0, HighlightText = 0xFFFFFF;
+    };
+    // Backend: the colours, the document's code page (Scintilla's numbering).
+    TViewColours NativeColours() const;
+    int NativeCodePage() const;
+    // Backend: the view is not drawn (nor its scroll bars set) while appended pieces go in, and
+    // is drawn again once they are to be shown.
+    void NativeHoldRedraw(bool hold);
+    // The view's set-up that stays for its life, once the component is made.
+    void SetUpView();
+    // The view is given a new, empty document, set up as every one of its documents is.
+    void NewDocument();
+    // The styles the view draws with (the default one in the form's font and the system's
+    // colours, and every other style made from it); again each time the font changes.
+    void DefineStyles();
     void NativeApplyOptions();
-    // Backend: replaces the whole text.
+    // Replaces the whole text.
     void NativeSetText(const AnsiString &text);
-    // Backend: inserts `first` and then `second` at the end of the text, as one insertion,
-    // without moving the caret; the view need not follow before NativeShowAppended.
+    // Inserts `first` and then `second` at the end of the text, as they are, without moving the
+    // caret; the view need not follow before NativeShowAppended.
     void NativeAppend(std::string_view first, std::string_view second);
-    // Backend: the view takes in what was appended (its scroll range, a repaint when the window
-    // is next served); `caretToEnd` also puts the caret at the end and scrolls it into view.
+    // The view takes in what was appended (its scroll range, a repaint when the window is next
+    // served); `caretToEnd` also puts the caret at the end and scrolls it into view.
     void NativeShowAppended(bool caretToEnd);
+    // Makes room in the document for `adding` more bytes, where that many are worth it.
+    void Reserve(std::size_t adding);
     bool FWordWrap = true;
     TScrollStyle FScrollBars = ssNone;
     bool FHideSelection = true;

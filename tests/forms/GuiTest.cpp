@@ -24,15 +24,14 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStyleHints>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTextBlock>
-#include <QTextLayout>
 #include <QTimer>
 
+#include <Scintilla.h>
+#include <ScintillaEditBase.h>
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -732,18 +731,21 @@ TEST_F(FormsGui, BytesThatAreNotUtf8TravelThroughTheWidgets) {
 }
 
 TEST_F(FormsGui, MemoWordWrapAndScrollBars) {
-    auto *edit = static_cast<QPlainTextEdit *>(W(Form->Memo));
+    auto *view = static_cast<ScintillaEditBase *>(W(Form->Memo));
+    const auto ask = [view](unsigned message, uptr_t w = 0) { return view->send(message, w, 0); };
     Form->Memo->SetText(AnsiString(500, 'x'));
     Form->Memo->SetWordWrap(true);
     Form->Memo->SetScrollBars(ssVertical);
-    EXPECT_EQ(edit->lineWrapMode(), QPlainTextEdit::WidgetWidth);
-    EXPECT_EQ(edit->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
-    EXPECT_EQ(edit->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    EXPECT_EQ(ask(SCI_GETWRAPMODE), SC_WRAP_WORD);
+    EXPECT_EQ(ask(SCI_GETVSCROLLBAR), 1);
+    EXPECT_EQ(ask(SCI_GETHSCROLLBAR), 0);
+    // Wrapped to the view's width: the long line takes several lines on screen.
+    EXPECT_TRUE(WaitFor([&] { return ask(SCI_WRAPCOUNT, 0) > 1; }));
     Form->Memo->SetWordWrap(false);
     Form->Memo->SetScrollBars(ssBoth);
-    EXPECT_EQ(edit->lineWrapMode(), QPlainTextEdit::NoWrap);
-    EXPECT_EQ(edit->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
-    EXPECT_TRUE(edit->tabChangesFocus());
+    EXPECT_EQ(ask(SCI_GETWRAPMODE), SC_WRAP_NONE);
+    EXPECT_EQ(ask(SCI_GETHSCROLLBAR), 1);
+    EXPECT_TRUE(WaitFor([&] { return ask(SCI_WRAPCOUNT, 0) == 1; }));
     // Wrapping is display only.
     EXPECT_EQ(Form->Memo->Text(), AnsiString(500, 'x'));
     // Enter inserts a line break.
@@ -752,33 +754,45 @@ TEST_F(FormsGui, MemoWordWrapAndScrollBars) {
     Form->Memo->SetSelStart(1);
     QTest::keyClick(w, Qt::Key_Return);
     EXPECT_EQ(Form->Memo->Text(), "a\nb");
+    // Tab moves the focus on and leaves the text alone.
+    QTest::keyClick(w, Qt::Key_Tab);
+    EXPECT_TRUE(WaitFor([&] { return !Form->Memo->Focused(); }));
+    EXPECT_EQ(Form->Memo->Text(), "a\nb");
 }
 
 TEST_F(FormsGui, ALargeTextClearedLeavesTheViewAsItWasSet) {
     // A large text goes with its document (a new one takes its place at once); the view keeps
-    // its font, its wrapping and its editing, whether cleared or given a text of its own.
-    auto *edit = static_cast<QPlainTextEdit *>(W(Form->Memo));
+    // its font, its code page, its wrapping and its editing, whether cleared or given a text of
+    // its own.
+    auto *view = static_cast<ScintillaEditBase *>(W(Form->Memo));
+    const auto ask = [view](unsigned message, uptr_t w = 0) { return view->send(message, w, 0); };
+    const auto font = [view] {
+        char face[256] = {};
+        view->send(SCI_STYLEGETFONT, STYLE_DEFAULT, reinterpret_cast<sptr_t>(face));
+        return std::string(face) + "/" +
+               std::to_string(view->send(SCI_STYLEGETSIZEFRACTIONAL, 0, 0));
+    };
     Form->Memo->SetWordWrap(true);
-    const QFont font = edit->document()->defaultFont();
-    const bool undo = edit->document()->isUndoRedoEnabled();
+    const std::string fontBefore = font();
+    const sptr_t undo = ask(SCI_GETUNDOCOLLECTION);
     AnsiString large;
     while (large.size() < 300000)
         large += "0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef\n";
     for (const AnsiString &then : {AnsiString(), AnsiString("after")}) {
         SCOPED_TRACE(then);
         Form->Memo->AppendText(large);
-        const QTextDocument *before = edit->document();
+        const sptr_t before = ask(SCI_GETDOCPOINTER);
         Form->Memo->SetText(then);
-        ASSERT_NE(edit->document(), before);
+        ASSERT_NE(ask(SCI_GETDOCPOINTER), before);
         EXPECT_EQ(Form->Memo->Text(), then);
-        EXPECT_EQ(edit->document()->defaultFont(), font);
-        EXPECT_EQ(edit->document()->isUndoRedoEnabled(), undo);
+        EXPECT_EQ(font(), fontBefore);
+        EXPECT_EQ(ask(SCI_GETUNDOCOLLECTION), undo);
+        EXPECT_EQ(ask(SCI_GETCODEPAGE), SC_CP_UTF8);
+        EXPECT_EQ(ask(SCI_GETEOLMODE), SC_EOL_LF);
         // A long line still wraps to the view's width.
         Form->Memo->AppendText(AnsiString(5000, 'x'));
-        QCoreApplication::processEvents();
-        const QTextBlock last = edit->document()->lastBlock();
-        ASSERT_NE(last.layout(), nullptr);
-        EXPECT_GT(last.layout()->lineCount(), 1);
+        const sptr_t last = ask(SCI_GETLINECOUNT) - 1;
+        EXPECT_TRUE(WaitFor([&] { return ask(SCI_WRAPCOUNT, static_cast<uptr_t>(last)) > 1; }));
         // And it takes keys as before.
         QWidget *w = Focus(Form->Memo);
         Form->Memo->SetText("ab");

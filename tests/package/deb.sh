@@ -48,7 +48,10 @@ for package in qt6-qpa-plugins libc6 libstdc++6; do
 done
 ldd "$program" >"$work/loaded"
 for library in $(readelf -d "$program" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p'); do
-  path="$(awk -v l="$library" '$1 == l && $2 == "=>" {print $3; exit}' "$work/loaded")"
+  # The dynamic loader itself (named where the program uses its thread-local storage) is listed
+  # by its path alone.
+  path="$(awk -v l="$library" '($1 == l && $2 == "=>") {print $3; exit}
+    ($1 ~ ("/" l "$") && $2 ~ /^\(/) {print $1; exit}' "$work/loaded")"
   [[ -n "$path" ]] || fail "the loader finds no $library"
   # The package lists the name it installed, which a merged /usr may show under another folder.
   real="$(readlink -f "$path")"

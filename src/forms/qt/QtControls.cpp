@@ -315,6 +315,15 @@ void TWinControl::NativeApplyFont() {
     w->setFont(MakeFont(FFont, w->font()));
 }
 
+void TWinControl::NativeApplyAccessibleName() {
+    if (!HandleAllocated())
+        return;
+    FNative->widget->setAccessibleName(ToQ(FAccessibleName));
+    // A combo box's line edit is what has the keyboard and what a screen reader reads.
+    if (FNative->keyTarget && FNative->keyTarget != FNative->widget)
+        FNative->keyTarget->setAccessibleName(ToQ(FAccessibleName));
+}
+
 void TWinControl::NativeTabOrderChanged() {
     TForm *form = GetParentForm(this);
     if (!form || !form->HandleAllocated())

@@ -1,14 +1,16 @@
-// Qt backend of the standard controls: TMemo on QPlainTextEdit, TComboBox on an editable
+// Qt backend of the standard controls: TMemo on Scintilla's Qt widget (its set-up and use are
+// ScintillaView.cpp's; here its creation, font and messages), TComboBox on an editable
 // QComboBox with Qt's own completion, insertion and Enter handling switched off, TButton on
-// QPushButton. Byte positions are converted to and from character positions here.
+// QPushButton. Byte positions of the line edits are converted to and from character positions
+// here.
 #include "QtNative.h"
+#include "QtSciView.h"
 
 #include "forms/Forms.h"
 #include "forms/StdCtrls.h"
 #include "rtl/SysUtils.h"
 
 #include <QAbstractItemView>
-#include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -17,16 +19,15 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
-#include <QPlainTextDocumentLayout>
-#include <QPlainTextEdit>
 #include <QPushButton>
-#include <QScrollBar>
 #include <QStyleHints>
-#include <QTextBlock>
-#include <QTextCursor>
-#include <QTextDocument>
-#include <QThread>
 
+#include <Scintilla.h>
+#include <ScintillaEditBase.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <functional>
 #include <limits>
 #include <memory>
 
@@ -36,237 +37,74 @@ using namespace qtb;
 
 namespace {
 
-QPlainTextEdit *EditOf(const TMemo *memo) {
-    return static_cast<QPlainTextEdit *>(WidgetOf(const_cast<TMemo *>(memo)));
+TSciView *ViewOf(const TMemo *memo) {
+    return static_cast<TSciView *>(WidgetOf(const_cast<TMemo *>(memo)));
 }
 
-// The text with the document's block and line separators as "\n", so that positions in it are
-// the document's positions.
-QString PlainText(const QPlainTextEdit *edit) {
-    QString t = edit->document()->toRawText();
-    for (QChar &c : t)
-        if (c == QChar::ParagraphSeparator || c == QChar::LineSeparator)
-            c = QLatin1Char('\n');
-    return t;
+std::uint32_t Bgr(const QColor &c) {
+    return static_cast<std::uint32_t>(c.red()) | static_cast<std::uint32_t>(c.green()) << 8 |
+           static_cast<std::uint32_t>(c.blue()) << 16;
 }
 
-// Takes documents the view no longer shows and deletes them on a thread of its own: deleting the
-// blocks of tens of megabytes of text takes the window tens of milliseconds, while a new empty
-// document takes none. A child of the view, so that the view's end waits for the last deletion.
-// A thread that deletes one document. (QThread::create would bring in std::future, whose
-// thread-local state makes the program need the dynamic loader by name.)
-class TDocumentDeletion : public QThread {
-public:
-    explicit TDocumentDeletion(QTextDocument *document) : FDocument(document) {}
-
-protected:
-    void run() override { delete FDocument; }
-
-private:
-    QTextDocument *FDocument;
-};
-
-class TDocumentDisposer : public QObject {
-public:
-    // Found among the view's children by this name (the class has no meta-object of its own for
-    // findChild to tell it by).
-    static constexpr const char *kName = "quellunDocumentDisposer";
-
-    explicit TDocumentDisposer(QObject *parent) : QObject(parent) { setObjectName(kName); }
-    ~TDocumentDisposer() override { Join(); }
-
-    void Dispose(QTextDocument *document) {
-        Join();
-        // An object without a thread may be deleted from any thread.
-        document->setParent(nullptr);
-        document->moveToThread(nullptr);
-        FWorker = std::make_unique<TDocumentDeletion>(document);
-        FWorker->start(QThread::LowPriority);
-    }
-
-private:
-    void Join() {
-        if (FWorker)
-            FWorker->wait();
-    }
-    std::unique_ptr<QThread> FWorker;
-};
-
-// Gives the view a new document in place of a large one, with what the view had set on it.
-void ReplaceDocument(QPlainTextEdit *edit) {
-    QTextDocument *old = edit->document();
-    auto *disposer = static_cast<TDocumentDisposer *>(
-        edit->findChild<QObject *>(TDocumentDisposer::kName, Qt::FindDirectChildrenOnly));
-    if (!disposer)
-        disposer = new TDocumentDisposer(edit);
-    // Taken from its owner first: the view would delete a document it owns as it lets it go.
-    old->setParent(nullptr);
-    auto *fresh = new QTextDocument(edit);
-    fresh->setDocumentLayout(new QPlainTextDocumentLayout(fresh));
-    fresh->setDefaultFont(old->defaultFont());
-    fresh->setDocumentMargin(old->documentMargin());
-    fresh->setMaximumBlockCount(old->maximumBlockCount());
-    edit->setDocument(fresh);
-    // Set after: the view decides it anew for a document it is given.
-    fresh->setUndoRedoEnabled(old->isUndoRedoEnabled());
-    disposer->Dispose(old);
+// The widget's font on the view's default style: face, size in points (hundredths, from the
+// pixels the form asks for at the screen's density) and weight.
+void ApplyFont(ScintillaEditBase *view) {
+    const QFont f = view->font();
+    const QByteArray face = f.family().toUtf8();
+    int hundredths = 0;
+    if (f.pixelSize() > 0)
+        hundredths =
+            f.pixelSize() * 72 * SC_FONT_SIZE_MULTIPLIER / std::max(view->logicalDpiY(), 1);
+    else if (f.pointSizeF() > 0)
+        hundredths = static_cast<int>(f.pointSizeF() * SC_FONT_SIZE_MULTIPLIER);
+    if (hundredths > 0)
+        view->send(SCI_STYLESETSIZEFRACTIONAL, STYLE_DEFAULT, hundredths);
+    view->send(SCI_STYLESETFONT, STYLE_DEFAULT, reinterpret_cast<sptr_t>(face.constData()));
+    view->send(SCI_STYLESETWEIGHT, STYLE_DEFAULT, f.weight());
 }
-
-// From this many characters on, the view's text is replaced by a new document rather than
-// removed from its own.
-constexpr int kReplaceDocumentFrom = 64 * 1024;
 
 } // namespace
 
+std::intptr_t TMemo::Sci(unsigned message, std::uintptr_t wParam, std::intptr_t lParam) const {
+    return ViewOf(this)->send(message, wParam, lParam);
+}
+
+TMemo::TViewColours TMemo::NativeColours() const {
+    const QPalette p = QApplication::palette("QPlainTextEdit");
+    return {Bgr(p.color(QPalette::Active, QPalette::Text)),
+            Bgr(p.color(QPalette::Active, QPalette::Base)),
+            Bgr(p.color(QPalette::Active, QPalette::Highlight)),
+            Bgr(p.color(QPalette::Active, QPalette::HighlightedText))};
+}
+
+int TMemo::NativeCodePage() const {
+    return SC_CP_UTF8;
+}
+
+void TMemo::NativeHoldRedraw(bool) {
+    // The Qt layer paints only when the window is next served, and sets its scroll bars without
+    // drawing them: nothing to hold.
+}
+
 void TMemo::CreateHandle() {
-    auto *w = new QPlainTextEdit;
-    w->setTabChangesFocus(true);
+    auto *w = new TSciView([this] {
+        ApplyFont(ViewOf(this));
+        DefineStyles();
+    });
+    InstallViewAccessibility();
     // A memo takes no drops: files or text dragged onto it are refused, and only a control
-    // registered as a drop target accepts them. (Qt's editor would paste them as text.)
+    // registered as a drop target accepts them. (The component would insert them as text.)
     w->setAcceptDrops(false);
     w->viewport()->setAcceptDrops(false);
+    // The frame a text field has.
+    w->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
     FNative->widget = w;
     FNative->client = w;
+    SetUpView();
+    ApplyFont(w);
+    DefineStyles();
     NativeApplyOptions();
     AttachNative();
-}
-
-void TMemo::NativeApplyOptions() {
-    if (!HandleAllocated())
-        return;
-    auto *w = static_cast<QPlainTextEdit *>(FNative->widget.data());
-    w->setLineWrapMode(FWordWrap ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
-    const bool h = FScrollBars == ssHorizontal || FScrollBars == ssBoth;
-    const bool v = FScrollBars == ssVertical || FScrollBars == ssBoth;
-    w->setHorizontalScrollBarPolicy(h ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
-    w->setVerticalScrollBarPolicy(v ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
-    // Qt's editor draws the selection of an unfocused view in the inactive colours; a hidden one
-    // is drawn in the colours of the text around it.
-    QPalette palette;
-    if (FHideSelection) {
-        palette = QApplication::palette(w);
-        palette.setColor(QPalette::Inactive, QPalette::Highlight,
-                         palette.color(QPalette::Inactive, QPalette::Base));
-        palette.setColor(QPalette::Inactive, QPalette::HighlightedText,
-                         palette.color(QPalette::Inactive, QPalette::Text));
-    }
-    w->setPalette(palette);
-}
-
-void TMemo::ScrollCaretIntoView() {
-    EditOf(this)->ensureCursorVisible();
-}
-
-AnsiString TMemo::Text() const {
-    return FromQ(PlainText(EditOf(this)));
-}
-
-void TMemo::NativeSetText(const AnsiString &text) {
-    QPlainTextEdit *edit = EditOf(this);
-    if (edit->document()->characterCount() >= kReplaceDocumentFrom)
-        ReplaceDocument(edit);
-    edit->setPlainText(ToQ(text));
-}
-
-int TMemo::GetTextLen() const {
-    return Utf8Length(PlainText(EditOf(this)));
-}
-
-bool TMemo::IsEmpty() const {
-    return EditOf(this)->document()->isEmpty();
-}
-
-void TMemo::NativeAppend(std::string_view first, std::string_view second) {
-    QPlainTextEdit *edit = EditOf(this);
-    QString q = ToQ(first);
-    if (!second.empty())
-        q += ToQ(second);
-    QTextDocument *doc = edit->document();
-    QTextCursor c(doc);
-    c.movePosition(QTextCursor::End);
-    // The layout tells the view of every change at once, and the view then lays out the last
-    // screenful of lines again to fit its scroll bar: as costly as a slice of a few hundred
-    // lines, for each slice. The view is told once, in NativeShowAppended, instead.
-    QAbstractTextDocumentLayout *layout = doc->documentLayout();
-    const bool wasBlocked = layout->blockSignals(true);
-    c.insertText(q);
-    layout->blockSignals(wasBlocked);
-}
-
-void TMemo::NativeShowAppended(bool caretToEnd) {
-    QPlainTextEdit *edit = EditOf(this);
-    QTextDocument *doc = edit->document();
-    QAbstractTextDocumentLayout *layout = doc->documentLayout();
-    emit layout->documentSizeChanged(layout->documentSize());
-    // Painting the text costs as much as a few hundred lines of appending: the view is painted
-    // again only when the lines appended since it was last told reach into what it shows (its
-    // scroll bar is painted anyway).
-    const char *const kShownBlocks = "quellunShownBlocks";
-    const int shown = edit->property(kShownBlocks).toInt();
-    const int lastVisible =
-        edit->cursorForPosition(QPoint(0, edit->viewport()->height())).block().blockNumber();
-    if (lastVisible + 1 >= shown)
-        edit->viewport()->update();
-    edit->setProperty(kShownBlocks, caretToEnd ? 0 : doc->blockCount());
-    if (!caretToEnd)
-        return;
-    QTextCursor c(edit->document());
-    c.movePosition(QTextCursor::End);
-    edit->setTextCursor(c);
-    edit->ensureCursorVisible();
-}
-
-bool TMemo::EndsWithLineBreak() const {
-    const QTextDocument *doc = EditOf(this)->document();
-    const QTextBlock last = doc->lastBlock();
-    if (doc->blockCount() > 1 && last.length() == 1)
-        return true;
-    const QString t = last.text();
-    return !t.isEmpty() && t.back() == QChar::LineSeparator;
-}
-
-int TMemo::SelStart() const {
-    QPlainTextEdit *edit = EditOf(this);
-    const int pos = edit->textCursor().selectionStart();
-    return Utf8Length(QStringView(PlainText(edit)).left(pos));
-}
-
-void TMemo::SetSelStart(int value) {
-    QPlainTextEdit *edit = EditOf(this);
-    QTextCursor c = edit->textCursor();
-    c.setPosition(PosFromBytes(PlainText(edit), std::max(value, 0)));
-    edit->setTextCursor(c);
-}
-
-int TMemo::SelLength() const {
-    QPlainTextEdit *edit = EditOf(this);
-    const QTextCursor c = edit->textCursor();
-    const QString t = PlainText(edit);
-    return Utf8Length(
-        QStringView(t).mid(c.selectionStart(), c.selectionEnd() - c.selectionStart()));
-}
-
-void TMemo::SetSelLength(int value) {
-    QPlainTextEdit *edit = EditOf(this);
-    QTextCursor c = edit->textCursor();
-    const QString t = PlainText(edit);
-    const int start = c.selectionStart();
-    const int startBytes = Utf8Length(QStringView(t).left(start));
-    const int end = PosFromBytes(t, startBytes + std::max(value, 0));
-    c.setPosition(start);
-    c.setPosition(end, QTextCursor::KeepAnchor);
-    edit->setTextCursor(c);
-}
-
-AnsiString TMemo::SelText() const {
-    QPlainTextEdit *edit = EditOf(this);
-    const QTextCursor c = edit->textCursor();
-    const QString t = PlainText(edit);
-    return FromQ(QStringView(t).mid(c.selectionStart(), c.selectionEnd() - c.selectionStart()));
-}
-
-void TMemo::SelectAll() {
-    EditOf(this)->selectAll();
 }
 
 // TComboBox

@@ -342,6 +342,11 @@ void TWinControl::NativeSetVisible() {
         ::ShowWindow(FNative->hwnd, FVisible ? SW_SHOWNA : SW_HIDE);
 }
 
+void TWinControl::NativeApplyAccessibleName() {
+    // Not given to the window yet: screen readers name the Windows controls from their own
+    // captions and the view from the component's window class.
+}
+
 void TWinControl::NativeApplyFont() {
     if (!HandleAllocated())
         return;

@@ -17,12 +17,13 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
-#include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
 #include <QTimer>
+#include <Scintilla.h>
+#include <ScintillaEditBase.h>
 
 #include <gtest/gtest.h>
 
@@ -384,24 +385,24 @@ std::vector<TShownMenu> MenuBar(TForm *form) {
 }
 
 namespace {
-QPlainTextEdit *EditOf(TMemo *memo) {
-    return static_cast<QPlainTextEdit *>(WidgetOf(memo));
+// What the view's component says of itself.
+sptr_t Ask(TMemo *memo, unsigned message) {
+    return static_cast<ScintillaEditBase *>(WidgetOf(memo))->send(message, 0, 0);
 }
 } // namespace
 
 bool MemoWordWrap(TMemo *memo) {
-    return EditOf(memo)->lineWrapMode() == QPlainTextEdit::WidgetWidth;
+    return Ask(memo, SCI_GETWRAPMODE) != SC_WRAP_NONE;
 }
 
 TScrollStyle MemoScrollBars(TMemo *memo) {
-    const QPlainTextEdit *edit = EditOf(memo);
-    const bool h = edit->horizontalScrollBarPolicy() != Qt::ScrollBarAlwaysOff;
-    const bool v = edit->verticalScrollBarPolicy() != Qt::ScrollBarAlwaysOff;
+    const bool h = Ask(memo, SCI_GETHSCROLLBAR) != 0;
+    const bool v = Ask(memo, SCI_GETVSCROLLBAR) != 0;
     return h && v ? ssBoth : h ? ssHorizontal : v ? ssVertical : ssNone;
 }
 
 int MemoLineCount(TMemo *memo) {
-    return EditOf(memo)->document()->blockCount();
+    return static_cast<int>(Ask(memo, SCI_GETLINECOUNT));
 }
 
 int DropDownRows(TComboBox *box) {

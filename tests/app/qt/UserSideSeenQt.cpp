@@ -6,8 +6,9 @@
 
 #include <QCheckBox>
 #include <QLabel>
-#include <QPlainTextEdit>
 #include <QTest>
+#include <Scintilla.h>
+#include <ScintillaEditBase.h>
 
 using qtb::FromQ;
 using qtb::WidgetOf;
@@ -42,20 +43,24 @@ bool MenuEntryGreyed(TMenuItem *entry) {
 }
 
 namespace {
-QPlainTextEdit *EditOf(TMemo *memo) {
-    return static_cast<QPlainTextEdit *>(WidgetOf(memo));
+ScintillaEditBase *ViewOf(TMemo *memo) {
+    return static_cast<ScintillaEditBase *>(WidgetOf(memo));
 }
 } // namespace
 
 std::string MemoTextShown(TMemo *memo) {
-    // A byte that is no UTF-8 is held as a lone surrogate, which is drawn as a broken character
-    // and comes out of toUtf8 as U+FFFD.
-    return EditOf(memo)->toPlainText().toUtf8().toStdString();
+    // The characters the view draws: its bytes read as UTF-8, as the component reads them; a
+    // byte that is none is drawn as a broken character, U+FFFD here.
+    return QString::fromUtf8(memo->Text()).toUtf8().toStdString();
 }
 
 bool MemoCaretInSight(TMemo *memo) {
-    QPlainTextEdit *edit = EditOf(memo);
-    return edit->viewport()->rect().intersects(edit->cursorRect());
+    // The place the view draws the caret at (the top of its line), asked of the view itself.
+    ScintillaEditBase *view = ViewOf(memo);
+    const sptr_t caret = view->send(SCI_GETCURRENTPOS, 0, 0);
+    const QPoint p(static_cast<int>(view->send(SCI_POINTXFROMPOSITION, 0, caret)),
+                   static_cast<int>(view->send(SCI_POINTYFROMPOSITION, 0, caret)));
+    return view->viewport()->rect().contains(p);
 }
 
 bool ControlShown(TWinControl *control) {

@@ -5,13 +5,13 @@
 #include "AppHarness.h"
 #include "forms/qt/QtNative.h"
 
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QDragEnterEvent>
 #include <QDragLeaveEvent>
 #include <QDragMoveEvent>
 #include <QDropEvent>
 #include <QMimeData>
-#include <QPlainTextEdit>
 #include <QUrl>
 
 namespace {
@@ -108,7 +108,7 @@ TEST_F(AppTest, DragsElsewhereOrWithoutFilesAreRefused) {
     StartWindow();
     std::unique_ptr<QMimeData> files(FilesMime({one}));
     // The view's drags arrive at its viewport, the part that shows the text.
-    auto *memo = static_cast<QPlainTextEdit *>(WidgetOf(frmMain->MemoConsole));
+    auto *memo = static_cast<QAbstractScrollArea *>(WidgetOf(frmMain->MemoConsole));
     for (QWidget *target :
          {static_cast<QWidget *>(memo), memo->viewport(), WidgetOf(frmMain->btnRun)}) {
         SCOPED_TRACE(target->metaObject()->className());

@@ -4,8 +4,8 @@
 #include "AppHarness.h"
 #include "forms/qt/QtNative.h"
 
+#include <QAbstractScrollArea>
 #include <QEvent>
-#include <QPlainTextEdit>
 
 #include <time.h>
 
@@ -28,7 +28,7 @@ TEST_F(AppTest, TheTypedLineIsPaintedBeforeTheChildStarts) {
             return false;
         }
     } paints;
-    auto *memo = static_cast<QPlainTextEdit *>(qtb::WidgetOf(frmMain->MemoConsole));
+    auto *memo = static_cast<QAbstractScrollArea *>(qtb::WidgetOf(frmMain->MemoConsole));
     memo->viewport()->installEventFilter(&paints);
     const std::string line = "date +%s.%N";
     TypeAndEnter(line);

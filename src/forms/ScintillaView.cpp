@@ -1,0 +1,307 @@
+// The multi-line view (TMemo) as both builds have it: Scintilla's editing component, set up and
+// driven here through its own messages only. A backend makes the component, gives it the form's
+// font and the system's colours, and carries each message to it (StdCtrls.h).
+//
+// The document keeps the program's bytes exactly as they are: UTF-8 on Linux, the system's code
+// page on Windows; bytes that are no character of it stay as they are (the component draws them
+// as their values). Positions are byte positions on both builds.
+#include "StdCtrls.h"
+#include "rtl/SysUtils.h"
+
+#include <Scintilla.h>
+
+#include <algorithm>
+#include <cstring>
+#include <initializer_list>
+
+namespace {
+
+// The line break the view keeps: CR LF where the system's text has it, LF elsewhere.
+#ifdef _WIN32
+constexpr std::string_view kLineBreak = "\r\n";
+constexpr int kEolMode = SC_EOL_CRLF;
+#else
+constexpr std::string_view kLineBreak = "\n";
+constexpr int kEolMode = SC_EOL_LF;
+#endif
+
+// Whether `text` holds a line break other than the view's own.
+bool HasForeignBreak(std::string_view text) {
+    if constexpr (kLineBreak.size() == 1) {
+        return std::memchr(text.data(), '\r', text.size()) != nullptr;
+    } else {
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            const char c = text[i];
+            if (c == '\n')
+                return true;
+            if (c == '\r') {
+                if (i + 1 >= text.size() || text[i + 1] != '\n')
+                    return true;
+                ++i;
+            }
+        }
+        return false;
+    }
+}
+
+// Every line break as the view keeps them: CR LF, lone LF (which many programs write) and lone
+// CR (a line written over, which the view shows as a line of its own) each become one.
+std::string ViewLines(std::string_view text) {
+    std::string lines;
+    lines.reserve(text.size() + (kLineBreak.size() > 1 ? text.size() / 32 : 0));
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '\r' || c == '\n') {
+            lines += kLineBreak;
+            if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
+                ++i;
+        } else {
+            lines += c;
+        }
+    }
+    return lines;
+}
+
+constexpr std::uint32_t kOpaque = 0xFF000000;
+
+// From this many bytes on, an appended text has room made for it before it goes in.
+constexpr std::size_t kReserveFrom = 256 * 1024;
+
+} // namespace
+
+void TMemo::NewDocument() {
+    // The document keeps the bytes and their line starts only: no style byte beside every byte
+    // of text (the view draws one style), no undo history. Runs of text in styles of their own
+    // (SCI_STARTSTYLING, SCI_SETSTYLING) need the style bytes: a document made without
+    // SC_DOCUMENTOPTION_STYLES_NONE, at one byte more for each byte of text.
+    const std::intptr_t document = Sci(SCI_CREATEDOCUMENT, 0, SC_DOCUMENTOPTION_STYLES_NONE);
+    if (document) {
+        Sci(SCI_SETDOCPOINTER, 0, document);
+        Sci(SCI_RELEASEDOCUMENT, 0, document);
+    }
+    Sci(SCI_SETCODEPAGE, static_cast<std::uintptr_t>(NativeCodePage()));
+    Sci(SCI_SETEOLMODE, kEolMode);
+    Sci(SCI_SETUNDOCOLLECTION, 0);
+    Sci(SCI_EMPTYUNDOBUFFER);
+}
+
+void TMemo::SetUpView() {
+    NewDocument();
+    Sci(SCI_SETPASTECONVERTENDINGS, 1);
+    // Only the notices the program asks for: none for every change.
+    Sci(SCI_SETMODEVENTMASK, SC_MOD_NONE);
+    Sci(SCI_SETCOMMANDEVENTS, 0);
+    for (int margin = 0; margin < SC_MAX_MARGIN; ++margin)
+        Sci(SCI_SETMARGINWIDTHN, static_cast<std::uintptr_t>(margin), 0);
+    Sci(SCI_SETMARGINLEFT, 0, 2);
+    // The horizontal scroll range follows the longest line shown, as an edit control's does.
+    Sci(SCI_SETSCROLLWIDTH, 1);
+    Sci(SCI_SETSCROLLWIDTHTRACKING, 1);
+    Sci(SCI_SETENDATLASTLINE, 1);
+    DefineStyles();
+    // Tab moves the focus on from the view, so the component's own Tab (indent) is off; so are
+    // its keys that change lines in ways an edit control does not (cut, duplicate, swap lines,
+    // change case) and the zoom keys.
+    const int ctrl = SCMOD_CTRL << 16, shift = SCMOD_SHIFT << 16;
+    for (const int key : {SCK_TAB, SCK_TAB | shift, 'L' | ctrl, 'L' | ctrl | shift, 'T' | ctrl,
+                          'T' | ctrl | shift, 'D' | ctrl, 'U' | ctrl, 'U' | ctrl | shift,
+                          SCK_ADD | ctrl, SCK_SUBTRACT | ctrl, SCK_DIVIDE | ctrl})
+        Sci(SCI_CLEARCMDKEY, static_cast<std::uintptr_t>(key));
+}
+
+void TMemo::DefineStyles() {
+    const TViewColours colours = NativeColours();
+    Sci(SCI_STYLESETFORE, STYLE_DEFAULT, colours.Text);
+    Sci(SCI_STYLESETBACK, STYLE_DEFAULT, colours.Window);
+    // Every style starts as the default one (the font a backend set on it included).
+    Sci(SCI_STYLECLEARALL);
+    // The styles of runs of text (set with SCI_STARTSTYLING and SCI_SETSTYLING) are defined
+    // here, after STYLECLEARALL, so that a change of font keeps them.
+    Sci(SCI_SETELEMENTCOLOUR, SC_ELEMENT_SELECTION_BACK, colours.Highlight | kOpaque);
+    Sci(SCI_SETELEMENTCOLOUR, SC_ELEMENT_SELECTION_TEXT, colours.HighlightText | kOpaque);
+    Sci(SCI_SETELEMENTCOLOUR, SC_ELEMENT_CARET, colours.Text | kOpaque);
+}
+
+void TMemo::NativeApplyOptions() {
+    if (!HandleAllocated())
+        return;
+    // The component takes every option at any time.
+    Sci(SCI_SETWRAPMODE, FWordWrap ? SC_WRAP_WORD : SC_WRAP_NONE);
+    Sci(SCI_SETHSCROLLBAR, FScrollBars == ssHorizontal || FScrollBars == ssBoth);
+    Sci(SCI_SETVSCROLLBAR, FScrollBars == ssVertical || FScrollBars == ssBoth);
+    // A hidden selection is one drawn in no colour of its own while the focus is elsewhere; a
+    // kept one in the selection's colours, as while the view has the focus.
+    if (FHideSelection) {
+        Sci(SCI_SETELEMENTCOLOUR, SC_ELEMENT_SELECTION_INACTIVE_BACK, 0);
+        Sci(SCI_RESETELEMENTCOLOUR, SC_ELEMENT_SELECTION_INACTIVE_TEXT);
+    } else {
+        const TViewColours colours = NativeColours();
+        Sci(SCI_SETELEMENTCOLOUR, SC_ELEMENT_SELECTION_INACTIVE_BACK, colours.Highlight | kOpaque);
+        Sci(SCI_SETELEMENTCOLOUR, SC_ELEMENT_SELECTION_INACTIVE_TEXT,
+            colours.HighlightText | kOpaque);
+    }
+}
+
+namespace {
+
+// A failure of the view to take text (the component ran out of memory) is the run's error, not
+// a view that silently stops growing.
+template <class TSend> void CheckTookText(TSend sci) {
+    const std::intptr_t status = sci(SCI_GETSTATUS, 0, 0);
+    if (status == SC_STATUS_OK || status >= SC_STATUS_WARN_START)
+        return;
+    sci(SCI_SETSTATUS, SC_STATUS_OK, 0);
+    throw Exception(status == SC_STATUS_BADALLOC
+                        ? "出力の表示にこれ以上のテキストを追加できません (メモリ不足)"
+                        : "出力の表示にテキストを追加できません");
+}
+
+} // namespace
+
+void TMemo::NativeSetText(const AnsiString &text) {
+    // A large text goes with its document, so that the memory it held goes back at once; a small
+    // one is removed from the document that stays.
+    if (Sci(SCI_GETLENGTH) >= static_cast<std::intptr_t>(kReserveFrom))
+        NewDocument();
+    else
+        Sci(SCI_CLEARALL);
+    Reserve(text.size());
+    NativeAppend(text, {});
+    NativeShowAppended(false);
+}
+
+void TMemo::NativeAppend(std::string_view first, std::string_view second) {
+    // The component's insertion at the end costs about what the inserted text does, whatever the
+    // text already there: each piece goes in at once, without a copy when its line breaks are
+    // all the view's own already.
+    const auto send = [this](unsigned m, std::uintptr_t w, std::intptr_t l) {
+        return Sci(m, w, l);
+    };
+    NativeHoldRedraw(true);
+    try {
+        for (std::string_view piece : {first, second}) {
+            if (piece.empty())
+                continue;
+            if (HasForeignBreak(piece)) {
+                const std::string lines = ViewLines(piece);
+                Sci(SCI_APPENDTEXT, lines.size(), reinterpret_cast<std::intptr_t>(lines.data()));
+            } else {
+                Sci(SCI_APPENDTEXT, piece.size(), reinterpret_cast<std::intptr_t>(piece.data()));
+            }
+            CheckTookText(send);
+        }
+    } catch (...) {
+        NativeHoldRedraw(false);
+        throw;
+    }
+}
+
+void TMemo::Reserve(std::size_t adding) {
+    // Room for a large text at once: the document would otherwise grow its storage by steps,
+    // copying what it holds each time. A quarter more than needed, so that a stream of large
+    // pieces grows it by steps of its own size and not by one piece at a time.
+    if (adding < kReserveFrom)
+        return;
+    const std::size_t need = static_cast<std::size_t>(Sci(SCI_GETLENGTH)) + adding + adding / 32;
+    Sci(SCI_ALLOCATE, need + need / 4);
+}
+
+void TMemo::NativeShowAppended(bool caretToEnd) {
+    NativeHoldRedraw(false);
+    if (!caretToEnd)
+        return;
+    if (!FWordWrap) {
+        Sci(SCI_GOTOPOS, static_cast<std::uintptr_t>(Sci(SCI_GETLENGTH)));
+        return;
+    }
+    // Wrapped, the caret goes to the end and the last lines are scrolled into view without
+    // SCI_GOTOPOS: that wraps every line of the document at once to find where the end is shown
+    // (seconds for ten megabytes, the window frozen meanwhile). Set this way, the component
+    // wraps the lines it shows and the rest when idle, a slice at a time.
+    Sci(SCI_SETEMPTYSELECTION, static_cast<std::uintptr_t>(Sci(SCI_GETLENGTH)));
+    const std::intptr_t last =
+        Sci(SCI_VISIBLEFROMDOCLINE, static_cast<std::uintptr_t>(Sci(SCI_GETLINECOUNT) - 1));
+    Sci(SCI_SETFIRSTVISIBLELINE,
+        static_cast<std::uintptr_t>(std::max<std::intptr_t>(0, last - Sci(SCI_LINESONSCREEN) + 1)));
+    Sci(SCI_CHOOSECARETX);
+}
+
+AnsiString TMemo::Text() const {
+    const std::intptr_t length = Sci(SCI_GETLENGTH);
+    if (length == 0)
+        return {};
+    const auto *bytes = reinterpret_cast<const char *>(Sci(SCI_GETRANGEPOINTER, 0, length));
+    return AnsiString(bytes, static_cast<std::size_t>(length));
+}
+
+int TMemo::GetTextLen() const {
+    return static_cast<int>(Sci(SCI_GETLENGTH));
+}
+
+bool TMemo::IsEmpty() const {
+    return Sci(SCI_GETLENGTH) == 0;
+}
+
+bool TMemo::EndsWithLineBreak() const {
+    const std::intptr_t length = Sci(SCI_GETLENGTH);
+    return length > 0 && Sci(SCI_GETCHARAT, static_cast<std::uintptr_t>(length - 1)) == '\n';
+}
+
+namespace {
+
+// The start of the character that holds byte `pos` of the text (the position itself when a
+// character starts there): a position given in bytes never splits a character. The component
+// steps back from the byte after it to where that character starts (a byte that is no
+// character of the code page is one of its own).
+template <class TSend> std::intptr_t CharacterStart(TSend sci, std::intptr_t pos) {
+    const std::intptr_t length = sci(SCI_GETLENGTH, 0, 0);
+    pos = std::clamp<std::intptr_t>(pos, 0, length);
+    if (pos == 0 || pos == length)
+        return pos;
+    return sci(SCI_POSITIONBEFORE, static_cast<std::uintptr_t>(pos + 1), 0);
+}
+
+} // namespace
+
+int TMemo::SelStart() const {
+    return static_cast<int>(Sci(SCI_GETSELECTIONSTART));
+}
+
+void TMemo::SetSelStart(int value) {
+    const auto send = [this](unsigned m, std::uintptr_t w, std::intptr_t l) {
+        return Sci(m, w, l);
+    };
+    Sci(SCI_SETEMPTYSELECTION,
+        static_cast<std::uintptr_t>(CharacterStart(send, std::max(value, 0))));
+}
+
+int TMemo::SelLength() const {
+    return static_cast<int>(Sci(SCI_GETSELECTIONEND) - Sci(SCI_GETSELECTIONSTART));
+}
+
+void TMemo::SetSelLength(int value) {
+    const auto send = [this](unsigned m, std::uintptr_t w, std::intptr_t l) {
+        return Sci(m, w, l);
+    };
+    const std::intptr_t start = Sci(SCI_GETSELECTIONSTART);
+    const std::intptr_t end = CharacterStart(send, start + std::max(value, 0));
+    Sci(SCI_SETSELECTION, static_cast<std::uintptr_t>(end), start);
+}
+
+AnsiString TMemo::SelText() const {
+    const std::intptr_t start = Sci(SCI_GETSELECTIONSTART);
+    const std::intptr_t length = Sci(SCI_GETSELECTIONEND) - start;
+    if (length <= 0)
+        return {};
+    const auto *bytes = reinterpret_cast<const char *>(
+        Sci(SCI_GETRANGEPOINTER, static_cast<std::uintptr_t>(start), length));
+    return AnsiString(bytes, static_cast<std::size_t>(length));
+}
+
+void TMemo::SelectAll() {
+    Sci(SCI_SELECTALL);
+}
+
+void TMemo::ScrollCaretIntoView() {
+    Sci(SCI_SCROLLCARET);
+}
