@@ -216,6 +216,18 @@ void TMemo::NativeShowAppended(bool caretToEnd) {
     edit->ensureCursorVisible();
 }
 
+void TMemo::NativeRemoveLastLine() {
+    QTextCursor c(EditOf(this)->document());
+    c.movePosition(QTextCursor::End);
+    c.movePosition(QTextCursor::StartOfBlock, QTextCursor::KeepAnchor);
+    c.removeSelectedText();
+}
+
+// This view draws its text plain: the looks wait for the Scintilla view.
+void TMemo::NativeDefineStyle(int, const TTextStyle &) {}
+
+void TMemo::NativeApplyStyles(const std::vector<TStyleRun> &, std::size_t) {}
+
 bool TMemo::EndsWithLineBreak() const {
     const QTextDocument *doc = EditOf(this)->document();
     const QTextBlock last = doc->lastBlock();

@@ -64,6 +64,8 @@ struct TWinControl::TNative {
     // The memo's drawing is held off while appended pieces go in (NativeShowAppended brings it
     // back).
     bool redrawHeld = false;
+    // The memo's document keeps a style for each byte (it does from the first coloured text on).
+    bool styledDocument = false;
 };
 
 struct TMenuItem::TNative {

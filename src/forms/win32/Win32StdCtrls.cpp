@@ -116,7 +116,8 @@ Sci_Position CharacterStart(HWND view, Sci_Position pos) {
     const UINT cp = static_cast<UINT>(Sci(view, SCI_GETCODEPAGE));
     if (cp == 0)
         return pos;
-    const Sci_Position lineStart = Sci(view, SCI_POSITIONFROMLINE, Sci(view, SCI_LINEFROMPOSITION, pos));
+    const Sci_Position lineStart =
+        Sci(view, SCI_POSITIONFROMLINE, Sci(view, SCI_LINEFROMPOSITION, pos));
     const auto *bytes = reinterpret_cast<const unsigned char *>(
         Sci(view, SCI_GETRANGEPOINTER, lineStart, pos - lineStart + 1));
     if (cp == CP_UTF8) {
@@ -211,12 +212,10 @@ void ResumeRedraw(HWND view, bool &held) {
 
 constexpr COLORREF Transparent = 0;
 
-// The view's look and behaviour that stay for its life: the system's colours, the code page,
-// CR LF line ends, no undo history, no margins, the keys an edit control does not have.
-void SetUpView(HWND view) {
-    // The document keeps the bytes and their line starts only: no style byte beside every byte
-    // of text (the view draws one style), no undo history.
-    const sptr_t document = Sci(view, SCI_CREATEDOCUMENT, 0, SC_DOCUMENTOPTION_STYLES_NONE);
+// A new empty document for the view, with what belongs to a document: the code page, CR LF
+// line ends, no undo history.
+void UseDocument(HWND view, int options) {
+    const sptr_t document = Sci(view, SCI_CREATEDOCUMENT, 0, options);
     if (document) {
         Sci(view, SCI_SETDOCPOINTER, 0, document);
         Sci(view, SCI_RELEASEDOCUMENT, 0, document);
@@ -225,6 +224,38 @@ void SetUpView(HWND view) {
     Sci(view, SCI_SETEOLMODE, SC_EOL_CRLF);
     Sci(view, SCI_SETUNDOCOLLECTION, 0);
     Sci(view, SCI_EMPTYUNDOBUFFER);
+}
+
+// A colour of a look as the view draws it: the view's own two are the system's.
+COLORREF LookColour(std::int32_t colour) {
+    if (colour == TTextStyle::kViewText)
+        return ::GetSysColor(COLOR_WINDOWTEXT);
+    if (colour == TTextStyle::kViewBack)
+        return ::GetSysColor(COLOR_WINDOW);
+    return RGB((colour >> 16) & 0xFF, (colour >> 8) & 0xFF, colour & 0xFF);
+}
+
+// Sets a style number to a look, the font staying the default style's.
+void SetStyleLook(HWND view, int style, const TTextStyle &look) {
+    COLORREF fore = LookColour(look.Fore);
+    const COLORREF back = LookColour(look.Back);
+    if (look.Faint)
+        fore = RGB((GetRValue(fore) + GetRValue(back)) / 2, (GetGValue(fore) + GetGValue(back)) / 2,
+                   (GetBValue(fore) + GetBValue(back)) / 2);
+    Sci(view, SCI_STYLESETFORE, style, fore);
+    Sci(view, SCI_STYLESETBACK, style, back);
+    const sptr_t weight = Sci(view, SCI_STYLEGETWEIGHT, STYLE_DEFAULT);
+    Sci(view, SCI_STYLESETWEIGHT, style, look.Bold ? std::max<sptr_t>(weight, FW_BOLD) : weight);
+    Sci(view, SCI_STYLESETITALIC, style, look.Italic);
+    Sci(view, SCI_STYLESETUNDERLINE, style, look.Underline);
+}
+
+// The view's look and behaviour that stay for its life: the system's colours, the code page,
+// CR LF line ends, no undo history, no margins, the keys an edit control does not have.
+void SetUpView(HWND view) {
+    // The document keeps the bytes and their line starts only: no style byte beside every byte
+    // of text (the view draws one style until a program's colours arrive), no undo history.
+    UseDocument(view, SC_DOCUMENTOPTION_STYLES_NONE);
     Sci(view, SCI_SETPASTECONVERTENDINGS, 1);
     // Only the messages the program asks for: no notice to the parent for every change.
     Sci(view, SCI_SETMODEVENTMASK, SC_MOD_NONE);
@@ -264,8 +295,8 @@ void ApplyFont(HWND view, HFONT font) {
     if (!font || !::GetObjectW(font, sizeof lf, &lf))
         return;
     const std::wstring face(lf.lfFaceName);
-    const int length = ::WideCharToMultiByte(CP_UTF8, 0, face.c_str(), -1, nullptr, 0, nullptr,
-                                             nullptr);
+    const int length =
+        ::WideCharToMultiByte(CP_UTF8, 0, face.c_str(), -1, nullptr, 0, nullptr, nullptr);
     std::string utf8(static_cast<std::size_t>(std::max(length, 1)), '\0');
     ::WideCharToMultiByte(CP_UTF8, 0, face.c_str(), -1, utf8.data(), length, nullptr, nullptr);
     // The height in points (hundredths), from the pixels the font has, at the density the
@@ -296,12 +327,13 @@ void TMemo::CreateHandle() {
                                           WS_TABSTOP | WS_VSCROLL | WS_HSCROLL, WS_EX_CLIENTEDGE);
     FNative->hwnd = view;
     SetUpView(view);
+    FNative->styledDocument = false;
     // Escape means nothing to the view's text.
     FNative->charHook = [](wchar_t c) { return c == 27; };
     // The component draws with its own fonts: the form's font reaches it as a style, and is
     // what the view answers when asked for its font, as the system's controls do.
-    FNative->messageHook = [view, font = HFONT{}](UINT msg, WPARAM wp, LPARAM,
-                                                 LRESULT &result) mutable {
+    FNative->messageHook = [this, view, font = HFONT{}](UINT msg, WPARAM wp, LPARAM,
+                                                        LRESULT &result) mutable {
         if (msg == WM_GETFONT) {
             result = reinterpret_cast<LRESULT>(font);
             return true;
@@ -310,6 +342,10 @@ void TMemo::CreateHandle() {
             return false;
         font = reinterpret_cast<HFONT>(wp);
         ApplyFont(view, font);
+        // The font went to every style, over their looks: they are set again.
+        for (std::size_t style = 0; style < FLooks.size(); ++style)
+            if (FLooks[style])
+                SetStyleLook(view, static_cast<int>(style), *FLooks[style]);
         result = 0;
         return true;
     };
@@ -392,6 +428,45 @@ void TMemo::NativeShowAppended(bool caretToEnd) {
         return;
     // The caret to the end, and the end into view.
     Sci(view, SCI_GOTOPOS, Sci(view, SCI_GETLENGTH));
+}
+
+void TMemo::NativeRemoveLastLine() {
+    const HWND view = WindowOf(this);
+    const Sci_Position length = Sci(view, SCI_GETLENGTH);
+    const Sci_Position start = Sci(view, SCI_POSITIONFROMLINE, Sci(view, SCI_GETLINECOUNT) - 1);
+    if (start < length)
+        Sci(view, SCI_DELETERANGE, start, length - start);
+}
+
+void TMemo::NativeDefineStyle(int style, const TTextStyle &look) {
+    SetStyleLook(WindowOf(this), style, look);
+}
+
+void TMemo::NativeApplyStyles(const std::vector<TStyleRun> &runs, std::size_t textLength) {
+    const HWND view = WindowOf(this);
+    if (!FNative->styledDocument) {
+        // The first coloured text: the document takes a style byte beside each byte from now
+        // on, its text moved over once (plain output never pays for the styles).
+        const AnsiString text = Text();
+        const Sci_Position caret = Sci(view, SCI_GETCURRENTPOS);
+        const Sci_Position anchor = Sci(view, SCI_GETANCHOR);
+        UseDocument(view, SC_DOCUMENTOPTION_DEFAULT);
+        AppendBytes(view, text);
+        Sci(view, SCI_SETSEL, anchor, caret);
+        FNative->styledDocument = true;
+    }
+    const Sci_Position length = Sci(view, SCI_GETLENGTH);
+    const auto base = length - static_cast<Sci_Position>(std::min<std::size_t>(
+                                   textLength, static_cast<std::size_t>(length)));
+    for (const TStyleRun &run : runs) {
+        const Sci_Position start = base + static_cast<Sci_Position>(run.Start);
+        if (start >= length)
+            break;
+        const Sci_Position count =
+            std::min<Sci_Position>(static_cast<Sci_Position>(run.Length), length - start);
+        Sci(view, SCI_STARTSTYLING, start);
+        Sci(view, SCI_SETSTYLING, count, run.Style);
+    }
 }
 
 bool TMemo::EndsWithLineBreak() const {

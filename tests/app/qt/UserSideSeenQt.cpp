@@ -53,6 +53,14 @@ std::string MemoTextShown(TMemo *memo) {
     return EditOf(memo)->toPlainText().toUtf8().toStdString();
 }
 
+std::optional<TTextStyle> MemoLookAt(TMemo *, int) {
+    return std::nullopt;
+}
+
+std::optional<std::pair<std::int32_t, std::int32_t>> MemoPlainColours(TMemo *) {
+    return std::nullopt;
+}
+
 bool MemoCaretInSight(TMemo *memo) {
     QPlainTextEdit *edit = EditOf(memo);
     return edit->viewport()->rect().intersects(edit->cursorRect());
