@@ -521,10 +521,11 @@ void RowTerminal(const char *self) {
     const std::string captured =
         (std::getenv("TMPDIR") ? std::string(std::getenv("TMPDIR")) : std::string("/tmp")) +
         "/quellun-bench-ls-colour.txt";
-    if (::access(captured.c_str(), R_OK) != 0)
-        std::system(("ls --color=always -R /usr > '" + captured + ".part' 2>/dev/null && mv '" +
+    if (::access(captured.c_str(), R_OK) != 0 &&
+        std::system(("ls --color=always -R /usr > '" + captured + ".part' 2>/dev/null; mv '" +
                      captured + ".part' '" + captured + "'")
-                        .c_str());
+                        .c_str()) != 0)
+        std::printf("the capture of ls --color=always -R /usr failed\n");
     std::string coloured;
     if (FILE *f = std::fopen(captured.c_str(), "rb")) {
         char buffer[65536];
