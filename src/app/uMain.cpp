@@ -566,21 +566,16 @@ std::uint64_t TfrmMain::OutputLimitBytes() const {
 
 void TfrmMain::AddOutput(std::string_view text) {
     ++FViewWrites;
+    // A lone CR at the end is the line's break already (the view takes a CR as one): the line
+    // break added after the text stands in its place, so that no empty line follows.
+    if (!text.empty() && text.back() == '\r')
+        text.remove_suffix(1);
     // The line break goes in with the text, not after it: no copy of a large text to join them,
     // and no separate insertion after a large block.
-    if (MemoConsole->IsEmpty() || MemoConsole->EndsWithLineBreak()) {
-        if (!text.empty() && text.back() == '\r') {
-            // A lone CR at the end: the view takes it as the line's break already, and another
-            // would leave an empty line.
-            MemoConsole->AppendText(text);
-            if (!MemoConsole->EndsWithLineBreak())
-                MemoConsole->AppendText(LineBreak());
-        } else {
-            MemoConsole->AppendText(text, LineBreak());
-        }
-    } else {
+    if (MemoConsole->IsEmpty() || MemoConsole->EndsWithLineBreak())
+        MemoConsole->AppendText(text, LineBreak());
+    else
         MemoConsole->AppendText(LineBreak(), text);
-    }
 }
 
 // ---- Runs of the interpreter: live output, stopping, the window while they go on ----

@@ -117,7 +117,7 @@ TEST_F(AppTest, ABlockEndingInALoneCrGetsNoEmptyLineTooMany) {
         TypeAndEnter(line);
         const std::string p = Prompt(startDir);
         // The output's line, the empty error block, the prompt: as with "abc" and a line break.
-        EXPECT_EQ(user::MemoLineCount(frmMain->MemoConsole), 6);
+        EXPECT_EQ(user::MemoLineCount(frmMain->MemoConsole), 6) << frmMain->MemoConsole->Text();
         const std::string text = frmMain->MemoConsole->Text();
         EXPECT_EQ(text.substr(text.size() - NativeLines(p + "\n").size()), NativeLines(p + "\n"));
         EXPECT_NE(text.find("abc"), std::string::npos);
