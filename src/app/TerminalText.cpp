@@ -112,6 +112,21 @@ std::size_t CharLengthOf(const char *p, std::size_t n, TCodePageKind kind) {
     return std::min(length, n);
 }
 
+// Whether `text` goes to the view as it is: no byte the filter acts on, where a CR LF the view
+// keeps as its own line break counts as none.
+bool PassesAsItIs(std::string_view text, bool crLfView) {
+    const char *p = text.data();
+    const char *const end = p + text.size();
+    for (;;) {
+        p = FindActedOn(p, end, crLfView);
+        if (p == end)
+            return true;
+        if (!crLfView || *p != '\r' || end - p < 2 || p[1] != '\n')
+            return false;
+        p += 2;
+    }
+}
+
 } // namespace
 
 // ---- TTerminalStyles ----
@@ -199,9 +214,7 @@ TShownText TTerminalText::Feed(std::string_view bytes) {
     // The fast way: nothing held from before, the cursor at the end of a line the view shows
     // as it stands, and no byte to act on. The text then goes to the view as it came.
     if (FState == TState::Ground && !FPendingCr && FHeldChar.empty() && FCursor == FLine.size() &&
-        FShown == FLine.size() &&
-        FindActedOn(bytes.data(), bytes.data() + bytes.size(), FLfNeedsBreak) ==
-            bytes.data() + bytes.size()) {
+        FShown == FLine.size() && PassesAsItIs(bytes, FLfNeedsBreak)) {
         const std::size_t whole = WholeCharactersLength(bytes, FKind);
         const std::string_view text = bytes.substr(0, whole);
         FHeldChar.assign(bytes.substr(whole));
@@ -253,8 +266,7 @@ TShownText TTerminalText::Finish() {
 
 TShownText TTerminalText::FeedAll(std::string_view bytes) {
     if (FState == TState::Ground && !FPendingCr && FHeldChar.empty() && FLine.empty() &&
-        FindActedOn(bytes.data(), bytes.data() + bytes.size(), FLfNeedsBreak) ==
-            bytes.data() + bytes.size()) {
+        PassesAsItIs(bytes, FLfNeedsBreak)) {
         BeginOutput();
         if (FStyle != 0 && !bytes.empty())
             FRuns.push_back({0, bytes.size(), FStyle});

@@ -237,6 +237,11 @@ TEST(TerminalText, PlainTextPassesUncopied) {
     const TShownText shown = filter.Feed(text);
     EXPECT_EQ(shown.Text.data(), text.data());
     EXPECT_EQ(shown.Text.size(), text.size());
+    // A view whose line break is CR LF takes text made of such lines as it is too.
+    TTerminalText crLf(styles, "\r\n", TCodePageKind::Dbcs932);
+    const std::string lines = "one\r\n\x93\xfa\x96\x7b\r\n";
+    EXPECT_EQ(crLf.FeedAll(lines).Text.data(), lines.data());
+    EXPECT_EQ(crLf.Feed(lines).Text.data(), lines.data());
     // A character cut by the piece's end waits.
     const std::string cut = "x\xe3\x81";
     EXPECT_EQ(filter.Feed(cut).Text, "x");
