@@ -3,12 +3,14 @@
 // comes in, how soon the prompt is painted after the child's end, the output view against a bare
 // QPlainTextEdit (the Linux view's engine before Scintilla), unwrapped and wrapped, its memory per
 // short line, the peak memory of a run of 1 GB, the history's merge against a plain load, the
-// drop-down's first opening, a keystroke with autocomplete, and the start against a bare Qt window.
+// drop-down's first opening, a keystroke with autocomplete, the start against a bare Qt window,
+// and the terminal text filter against its absence ([option] Escapes=raw).
 // Usage: bench_window [ROW...] with ROW among gap, prompt, view, clear, gigabyte, lines, wrapped,
-// history, dropdown, keystroke, startup (default: all). Each row prints its figures and one `NAME
-// ratio=R` or `NAME ms=X` line. Times are medians of alternating rounds; "cpu" is this thread's
-// processor time, which other programs on a busy machine do not inflate.
+// history, dropdown, keystroke, startup, terminal (default: all). Each row prints its figures and
+// one `NAME ratio=R` or `NAME ms=X` line. Times are medians of alternating rounds; "cpu" is this
+// thread's processor time, which other programs on a busy machine do not inflate.
 #include "GapWatch.h"
+#include "app/TerminalText.h"
 #include "app/uMain.h"
 #include "console/ConsoleReDirect.h"
 #include "forms/AutoComplete.h"
@@ -313,8 +315,11 @@ void RowClear() {
 }
 
 // Run in a process of its own, so that its peak is its own: 1 GB through the window, the window
-// watched all along, then a command to show it still works.
-int GigabyteChild() {
+// watched all along, then a command to show it still works. `raw`: with [option] Escapes=raw,
+// the output's bytes as they came (no terminal text filter).
+int GigabyteChild(bool raw = false) {
+    if (raw)
+        WriteFileBytes(SettingsFileName(), "[option]\nEscapes=raw\n");
     MakeForm();
     TGapWatch watch;
     watch.Start();
@@ -594,6 +599,101 @@ void RowLines(const char *self) {
     std::printf("lines bytes_per_line=%.1f ratio=%.2f\n", ours, ours / bare);
 }
 
+// The terminal text filter alone, fed 64 KB pieces as a run's reads come: plain text beside a
+// scan of the same text for line breaks (what any look at the text costs), and coloured text
+// (`ls --color=always -R /usr`, captured once); then 1 GB of `yes` through the window with the
+// filter and without it ([option] Escapes=raw), each in a process of its own.
+void RowTerminal(const char *self) {
+    constexpr std::size_t kPiece = 64 * 1024;
+    const auto feed = [](const std::string &text, int rounds) {
+        TTerminalStyles styles;
+        TTerminalText filter(styles, "\n");
+        std::size_t shown = 0;
+        const auto start = Clock::now();
+        for (int round = 0; round < rounds; ++round)
+            for (std::size_t at = 0; at < text.size(); at += kPiece)
+                shown += filter.Feed(std::string_view(text).substr(at, kPiece)).Text.size();
+        shown += filter.Finish().Text.size();
+        const double seconds = Ms(Clock::now() - start) / 1000;
+        if (shown == 0)
+            std::printf("(nothing shown)\n");
+        return static_cast<double>(text.size()) * rounds / 1e6 / seconds;
+    };
+    const auto scan = [](const std::string &text, int rounds) {
+        std::size_t lines = 0;
+        const auto start = Clock::now();
+        for (int round = 0; round < rounds; ++round)
+            for (std::size_t at = 0; at < text.size(); at += kPiece) {
+                const std::string_view piece = std::string_view(text).substr(at, kPiece);
+                lines += static_cast<std::size_t>(std::count(piece.begin(), piece.end(), '\n'));
+            }
+        const double seconds = Ms(Clock::now() - start) / 1000;
+        if (lines == 0)
+            std::printf("(no lines)\n");
+        return static_cast<double>(text.size()) * rounds / 1e6 / seconds;
+    };
+    std::string plain;
+    while (plain.size() < 256 * 1024 * 1024)
+        plain += "the quick brown fox jumps over the lazy dog, 0123456789 ABCDEF\tend\n";
+    std::vector<double> filtered, scanned;
+    for (int round = 0; round < 3; ++round) {
+        filtered.push_back(feed(plain, 1));
+        scanned.push_back(scan(plain, 1));
+    }
+    std::printf("plain text through the filter: %.0f MB/s (counting its line breaks: %.0f MB/s)\n",
+                Median(filtered), Median(scanned));
+    std::printf("terminal_plain mb_s=%.0f\n", Median(filtered));
+
+    const std::string captured =
+        (std::getenv("TMPDIR") ? std::string(std::getenv("TMPDIR")) : std::string("/tmp")) +
+        "/quellun-bench-ls-colour.txt";
+    if (::access(captured.c_str(), R_OK) != 0 &&
+        std::system(("ls --color=always -R /usr > '" + captured + ".part' 2>/dev/null; mv '" +
+                     captured + ".part' '" + captured + "'")
+                        .c_str()) != 0)
+        std::printf("the capture of ls --color=always -R /usr failed\n");
+    std::string coloured;
+    if (FILE *f = std::fopen(captured.c_str(), "rb")) {
+        char buffer[65536];
+        for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;)
+            coloured.append(buffer, n);
+        std::fclose(f);
+    }
+    if (coloured.empty()) {
+        std::printf("coloured text: no capture of ls --color=always -R /usr\n");
+    } else {
+        const int rounds =
+            static_cast<int>(std::max<std::size_t>(1, 100'000'000 / coloured.size()));
+        std::vector<double> colouredRates, colouredScans;
+        for (int round = 0; round < 3; ++round) {
+            colouredRates.push_back(feed(coloured, rounds));
+            colouredScans.push_back(scan(coloured, rounds));
+        }
+        std::printf("coloured text (ls --color=always -R /usr, %.1f MB) through the filter: %.0f "
+                    "MB/s (counting its line breaks: %.0f MB/s)\n",
+                    static_cast<double>(coloured.size()) / 1e6, Median(colouredRates),
+                    Median(colouredScans));
+        std::printf("terminal_coloured mb_s=%.0f\n", Median(colouredRates));
+    }
+
+    std::vector<double> shownMs, rawMs, shownPeak, rawPeak;
+    for (int round = 0; round < 2; ++round)
+        for (const bool raw : {true, false}) {
+            double cpu = 0, wall = 0, took = 0, gap = 0, peak = 0;
+            int usable = 0;
+            std::sscanf(
+                RunSelf(self, raw ? "--gigabyte-raw-child" : "--gigabyte-child", cpu, wall).c_str(),
+                "%lf %lf %lf %d", &took, &gap, &peak, &usable);
+            (raw ? rawMs : shownMs).push_back(took);
+            (raw ? rawPeak : shownPeak).push_back(peak);
+        }
+    std::printf("1 GB of yes through the window: %.0f ms, peak %.0f MiB as a terminal shows it; "
+                "%.0f ms, peak %.0f MiB with Escapes=raw\n",
+                Median(shownMs), Median(shownPeak), Median(rawMs), Median(rawPeak));
+    std::printf("terminal_gigabyte time_ratio=%.3f peak_ratio=%.3f\n",
+                Median(shownMs) / Median(rawMs), Median(shownPeak) / Median(rawPeak));
+}
+
 void RowHistory() {
     // The start's loading of 100,000 entered commands merged into the history (AddLoad on), against
     // the same 100,000 lines loaded plainly as the basic commands (AddLoad off), each through the
@@ -772,6 +872,8 @@ int main(int argc, char **argv) {
     RemoveFilesBesideExe();
     if (mode == "--gigabyte-child")
         return GigabyteChild();
+    if (mode == "--gigabyte-raw-child")
+        return GigabyteChild(true);
     if (mode == "--startup-child")
         return StartupChild();
     if (mode == "--lines-child" || mode == "--lines-bare-child")
@@ -802,5 +904,7 @@ int main(int argc, char **argv) {
         RowKeystroke();
     if (wanted("startup"))
         RowStartup(argv[0]);
+    if (wanted("terminal"))
+        RowTerminal(argv[0]);
     return 0;
 }

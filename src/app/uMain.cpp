@@ -229,6 +229,7 @@ void TfrmMain::CreateComponents() {
     N4 = new TMenuItem(this);
     mnuEditStop = new TMenuItem(this);
     mnuSettingLive = new TMenuItem(this);
+    mnuSettingColor = new TMenuItem(this);
     pnlFind = new TPanel(this);
     lblFind = new TLabel(this);
     edtFind = new TEdit(this);
@@ -380,6 +381,7 @@ void TfrmMain::BuildMenus() {
     mnuEditStop->SetShortCut(ShortCut(VK_CANCEL, ssCtrl));
     mnuEditStop->SetEnabled(false);
     mnuSettingLive->SetCaption("実行中に出力を表示する(&O)");
+    mnuSettingColor->SetCaption("色付きで出力させる(&C)");
 
     EditSelectAll1->SetCategory("編集");
     EditSelectAll1->SetCaption("すべてを選択(&A)");
@@ -407,6 +409,7 @@ void TfrmMain::BuildMenus() {
     mnuSetting->Add(mnuSettingWardWrap);
     mnuSetting->Add(mnuSettingAuto);
     mnuSetting->Add(mnuSettingLive);
+    mnuSetting->Add(mnuSettingColor);
     mnuMain->Items()->Add(mnuFile);
     mnuMain->Items()->Add(mnuEdit);
     mnuMain->Items()->Add(mnuSetting);
@@ -446,6 +449,7 @@ void TfrmMain::ConnectEvents() {
     btnFindClose->OnClick = [this](TObject *s) { btnFindCloseClick(s); };
     edtFind->OnKeyDown = [this](TObject *s, WORD &k, TShiftState sh) { edtFindKeyDown(s, k, sh); };
     mnuSettingLive->OnClick = [this](TObject *s) { mnuSettingLiveClick(s); };
+    mnuSettingColor->OnClick = [this](TObject *s) { mnuSettingColorClick(s); };
 }
 
 // ---- Command dispatcher ----
@@ -513,8 +517,44 @@ void TfrmMain::ExecuteCommandLine() {
 }
 
 void TfrmMain::AddRunOutput(std::string_view text, std::uint64_t leftOut, const char *streamName) {
-    AddOutput(text);
+    if (EscapesRaw()) {
+        AddOutput(text);
+    } else {
+        TTerminalText terminal(FTerminalStyles, LineBreak());
+        AddShownOutput(terminal.FeedAll(text));
+    }
     AddLeftOutNotice(leftOut, streamName);
+}
+
+bool TfrmMain::EscapesRaw() const {
+    return LowerAscii(FEscapes) == "raw";
+}
+
+void TfrmMain::DefineNewStyles() {
+    for (const int style : FTerminalStyles.TakeNew())
+        MemoConsole->DefineStyle(style, FTerminalStyles.Look(style));
+}
+
+void TfrmMain::AddShownOutput(const TShownText &shown) {
+    ++FViewWrites;
+    DefineNewStyles();
+    const std::string_view text = shown.Text;
+    if (MemoConsole->IsEmpty() || MemoConsole->EndsWithLineBreak()) {
+        MemoConsole->AppendText(text, LineBreak());
+        MemoConsole->ApplyStyles(*shown.Runs, text.size() + LineBreak().size());
+    } else {
+        MemoConsole->AppendText(LineBreak(), text);
+        MemoConsole->ApplyStyles(*shown.Runs, text.size());
+    }
+}
+
+void TfrmMain::ShowLiveText(const TShownText &shown) {
+    DefineNewStyles();
+    if (shown.RewriteLastLine)
+        MemoConsole->ReplaceLastLine(shown.Text);
+    else if (!shown.Text.empty())
+        MemoConsole->AppendText(shown.Text);
+    MemoConsole->ApplyStyles(*shown.Runs, shown.Text.size());
 }
 
 void TfrmMain::AddLeftOutNotice(std::uint64_t leftOut, const char *streamName) {
@@ -534,6 +574,11 @@ std::uint64_t TfrmMain::OutputLimitBytes() const {
 }
 
 void TfrmMain::AddOutput(std::string_view text) {
+    ++FViewWrites;
+    // A lone CR at the end is the line's break already (the view takes a CR as one): the line
+    // break added after the text stands in its place, so that no empty line follows.
+    if (!text.empty() && text.back() == '\r')
+        text.remove_suffix(1);
     // The line break goes in with the text, not after it: no copy of a large text to join them,
     // and no separate insertion after a large block.
     if (MemoConsole->IsEmpty() || MemoConsole->EndsWithLineBreak())
@@ -564,9 +609,31 @@ void TfrmMain::RunInterpreter(const AnsiString &command) {
     if (live && !MemoConsole->EndsWithLineBreak())
         MemoConsole->AppendText(LineBreak());
     control.LineLimit = OutputLimitBytes() / kBytesPerLine;
+    if (mnuSettingColor->Checked())
+        control.Environment = {"FORCE_COLOR=1", "CLICOLOR_FORCE=1"};
+    // Live, both streams go through one filter, as they share one screen in a terminal: a
+    // progress line the child writes over and over is the view's last line, written anew.
+    const bool raw = EscapesRaw();
+    TTerminalText terminal(FTerminalStyles, LineBreak());
+    std::uint64_t writesSeen = FViewWrites;
+    const auto showLive = [&](auto feed) {
+        if (FViewWrites != writesSeen) {
+            // Something else went to the view after this run's last line.
+            terminal.LineMovedOff();
+            if (!MemoConsole->IsEmpty() && !MemoConsole->EndsWithLineBreak())
+                MemoConsole->AppendText(LineBreak());
+        }
+        ShowLiveText(feed());
+        writesSeen = ++FViewWrites;
+    };
     if (live)
         control.OnOutput = [&](TRunStream, std::string_view text) {
-            MemoConsole->AppendText(text);
+            if (raw) {
+                ++FViewWrites;
+                MemoConsole->AppendText(text);
+                return;
+            }
+            showLive([&] { return terminal.Feed(text); });
         };
     FRunningCommands.push_back({command, &control});
     ShowRunState();
@@ -582,6 +649,8 @@ void TfrmMain::RunInterpreter(const AnsiString &command) {
     cmbCmd->Items().Add(command);
     if (live) {
         // The live text stands in for the two blocks.
+        if (!raw)
+            showLive([&] { return terminal.Finish(); });
         if (!MemoConsole->EndsWithLineBreak())
             MemoConsole->AppendText(LineBreak());
         AddLeftOutNotice(result.OutputLeftOut, "標準出力");
@@ -620,6 +689,12 @@ void TfrmMain::FormKeyDown(TObject *, WORD &Key, TShiftState Shift) {
         return;
     StopInnermostRun();
     Key = 0;
+}
+
+void TfrmMain::mnuSettingColorClick(TObject *) {
+    mnuSettingColor->SetChecked(!mnuSettingColor->Checked());
+    // Written to the settings file from now on, even when turned off again.
+    FColorInFile = true;
 }
 
 void TfrmMain::mnuSettingLiveClick(TObject *) {
@@ -791,6 +866,11 @@ void TfrmMain::mnuCmdClearClick(TObject *) {
 
 void TfrmMain::mnuMemoClearClick(TObject *) {
     MemoConsole->SetText("");
+    ++FViewWrites;
+    // The view holds no colour any more: the looks are numbered afresh, unless a run going on
+    // still writes with the numbers it has.
+    if (FRunningCommands.empty())
+        FTerminalStyles.Reset();
 }
 
 void TfrmMain::mnuSettingClick(TObject *) {
@@ -877,6 +957,9 @@ void TfrmMain::LoadSettings() {
     cmbCmd->SetAutoComplete(ini.ReadBool("option", "Auto", false));
     FLiveInFile = !ini.ReadString("option", "Live", "").empty();
     mnuSettingLive->SetChecked(ini.ReadBool("option", "Live", false));
+    FColorInFile = !ini.ReadString("option", "ForceColor", "").empty();
+    mnuSettingColor->SetChecked(ini.ReadBool("option", "ForceColor", false));
+    FEscapes = ini.ReadString("option", "Escapes", "");
     FOutputLimitInFile = !ini.ReadString("option", "OutputLimit", "").empty();
     FOutputLimitMB =
         HeldOutputLimitMB(ini.ReadInteger("option", "OutputLimit", kDefaultOutputLimitMB));
@@ -908,6 +991,11 @@ void TfrmMain::SaveSettings() {
         // Likewise [option] Live: written once the file had it or the user turned it on.
         if (FLiveInFile)
             ini.WriteBool("option", "Live", mnuSettingLive->Checked());
+        if (FColorInFile)
+            ini.WriteBool("option", "ForceColor", mnuSettingColor->Checked());
+        // [option] Escapes has no menu entry: kept as the file has it.
+        if (!FEscapes.empty())
+            ini.WriteString("option", "Escapes", FEscapes);
         ini.UpdateFile();
     } catch (const std::exception &e) {
         std::fprintf(stderr, "quellun: 設定ファイル %s を保存できません: %s\n", fileName.c_str(),

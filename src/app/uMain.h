@@ -4,6 +4,7 @@
 #pragma once
 
 #include "app/AppPlatform.h"
+#include "app/TerminalText.h"
 #include "console/ConsoleReDirect.h"
 #include "forms/ActnList.h"
 #include "forms/ComCtrls.h"
@@ -60,6 +61,8 @@ public:
     TMenuItem *N4;
     TMenuItem *mnuEditStop;
     TMenuItem *mnuSettingLive;
+    // Asks the children for their colours (FORCE_COLOR=1, CLICOLOR_FORCE=1).
+    TMenuItem *mnuSettingColor;
     TPanel *pnlFind;
     TLabel *lblFind;
     TEdit *edtFind;
@@ -96,6 +99,7 @@ public:
     void edtFindKeyDown(TObject *Sender, WORD &Key, TShiftState Shift);
     void btnFindCloseClick(TObject *Sender);
     void mnuSettingLiveClick(TObject *Sender);
+    void mnuSettingColorClick(TObject *Sender);
 
 private:
     // The designed window, in the parts a reader looks for: the components and their names,
@@ -117,6 +121,12 @@ private:
     // One stream of a run into the view; a line tells how much of it was left out, where it was
     // cut by the run's limits.
     void AddRunOutput(std::string_view text, std::uint64_t leftOut, const char *streamName);
+    // A block as a terminal shows it (TTerminalText), on lines of its own as AddOutput puts it.
+    void AddShownOutput(const TShownText &shown);
+    // What a live run's filter made of its latest piece, at the end of the view.
+    void ShowLiveText(const TShownText &shown);
+    // The looks the filters numbered since last asked, to the view.
+    void DefineNewStyles();
     // What a run keeps, from [option] OutputLimit.
     std::uint64_t OutputLimitBytes() const;
     void LoadSettings();
@@ -164,6 +174,17 @@ private:
     TWinControl *FFocusBeforeFind = nullptr;
     // [option] Live: whether the settings file named it, or the user turned it on.
     bool FLiveInFile = false;
+    // [option] ForceColor: whether the settings file named it, or the user turned it on.
+    bool FColorInFile = false;
+    // [option] Escapes as the settings file has it ("raw": the output's bytes as they came;
+    // else shown as a terminal would show them).
+    AnsiString FEscapes;
+    bool EscapesRaw() const;
+    // The looks of the output's colours, numbered for the view.
+    TTerminalStyles FTerminalStyles;
+    // Counts what is written to the view, so that a live run sees when its last line is no
+    // longer the view's (another run or a command wrote after it).
+    std::uint64_t FViewWrites = 0;
     // [option] OutputLimit in megabytes, and whether the settings file named it.
     int FOutputLimitMB = 64;
     bool FOutputLimitInFile = false;

@@ -104,6 +104,41 @@ void RunRedirected(const AnsiString &commandLine, TRunOutput &result, std::uint6
                      {result.Error, result.ErrorLeftOut}, budget, pump, &control);
 }
 
+std::vector<AnsiString> ChildEnvironment(const std::vector<std::string_view> &current,
+                                         const std::vector<AnsiString> &additions,
+                                         bool namesIgnoreCase) {
+    const auto nameOf = [](std::string_view entry) {
+        // A name may start with "=" (Windows keeps a drive's folder as "=C:=C:\\").
+        return entry.substr(0, entry.find('=', 1));
+    };
+    const auto sameName = [namesIgnoreCase](std::string_view a, std::string_view b) {
+        if (a.size() != b.size())
+            return false;
+        for (std::size_t i = 0; i < a.size(); ++i) {
+            char x = a[i], y = b[i];
+            if (namesIgnoreCase) {
+                x = static_cast<char>(x >= 'a' && x <= 'z' ? x - 'a' + 'A' : x);
+                y = static_cast<char>(y >= 'a' && y <= 'z' ? y - 'a' + 'A' : y);
+            }
+            if (x != y)
+                return false;
+        }
+        return true;
+    };
+    std::vector<AnsiString> result(current.begin(), current.end());
+    for (const AnsiString &addition : additions) {
+        const std::string_view name = nameOf(addition);
+        const auto found = std::find_if(result.begin(), result.end(), [&](const AnsiString &e) {
+            return sameName(nameOf(e), name);
+        });
+        if (found != result.end())
+            *found = addition;
+        else
+            result.push_back(addition);
+    }
+    return result;
+}
+
 void TLiveStream::Deliver(AnsiString &text) {
     if (text.empty())
         return;

@@ -96,6 +96,11 @@ public:
     // POSIX runner starts the shell by its absolute path already and does not use it.
     AnsiString Program;
 
+    // Variables the child's environment holds beside the program's own, each "NAME=value"; a
+    // variable of the program's of the same name gives way to it (FORCE_COLOR=1 asks many
+    // programs for their colours though their output is no terminal).
+    std::vector<AnsiString> Environment;
+
     // Backend: what the run's wait watches for Stop (POSIX: a descriptor that can be read once
     // Stop was called; Windows: an event that Stop signals).
     std::intptr_t StopHandle() const { return FStopHandle; }

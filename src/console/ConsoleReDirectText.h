@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <memory>
 #include <string_view>
+#include <vector>
 
 // One stream of a run as the shared code hands it to the runner backend: the text it fills as the
 // run goes, and the count of what was left out.
@@ -88,6 +89,13 @@ private:
 // asks and its output handed over live when it takes it.
 void RunChild(const AnsiString &commandLine, TStreamTarget output, TStreamTarget error,
               TOutputBudget &budget, const TMessagePump &pump, TRunControl *control);
+
+// The environment a child gets: `current` (the program's, each "NAME=value") with `additions`
+// put in, each in place of a variable of the same name (the name's case ignored where the system
+// ignores it) or at the end.
+std::vector<AnsiString> ChildEnvironment(const std::vector<std::string_view> &current,
+                                         const std::vector<AnsiString> &additions,
+                                         bool namesIgnoreCase);
 
 // The event wait set by SetDefaultEventWait (empty when none is set).
 TEventWait DefaultEventWait();

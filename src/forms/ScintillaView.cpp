@@ -69,12 +69,14 @@ constexpr std::size_t kReserveFrom = 256 * 1024;
 
 } // namespace
 
-void TMemo::NewDocument() {
+void TMemo::NewDocument(bool styled) {
     // The document keeps the bytes and their line starts only: no style byte beside every byte
     // of text (the view draws one style), no undo history. Runs of text in styles of their own
-    // (SCI_STARTSTYLING, SCI_SETSTYLING) need the style bytes: a document made without
-    // SC_DOCUMENTOPTION_STYLES_NONE, at one byte more for each byte of text.
-    const std::intptr_t document = Sci(SCI_CREATEDOCUMENT, 0, SC_DOCUMENTOPTION_STYLES_NONE);
+    // (SCI_STARTSTYLING, SCI_SETSTYLING) need the style bytes, at one byte more for each byte of
+    // text: a document made so only once a program's colours arrive.
+    FStyledDocument = styled;
+    const std::intptr_t document = Sci(
+        SCI_CREATEDOCUMENT, 0, styled ? SC_DOCUMENTOPTION_DEFAULT : SC_DOCUMENTOPTION_STYLES_NONE);
     if (document) {
         Sci(SCI_SETDOCPOINTER, 0, document);
         Sci(SCI_RELEASEDOCUMENT, 0, document);
@@ -116,7 +118,10 @@ void TMemo::DefineStyles() {
     // Every style starts as the default one (the font a backend set on it included).
     Sci(SCI_STYLECLEARALL);
     // The styles of runs of text (set with SCI_STARTSTYLING and SCI_SETSTYLING) are defined
-    // here, after STYLECLEARALL, so that a change of font keeps them.
+    // again after STYLECLEARALL, so that a change of font keeps them.
+    for (std::size_t style = 0; style < FLooks.size(); ++style)
+        if (FLooks[style])
+            NativeDefineStyle(static_cast<int>(style), *FLooks[style]);
     Sci(SCI_SETELEMENTCOLOUR, SC_ELEMENT_SELECTION_BACK, colours.Highlight | kOpaque);
     Sci(SCI_SETELEMENTCOLOUR, SC_ELEMENT_SELECTION_TEXT, colours.HighlightText | kOpaque);
     Sci(SCI_SETELEMENTCOLOUR, SC_ELEMENT_CARET, colours.Text | kOpaque);
@@ -304,4 +309,82 @@ void TMemo::SelectAll() {
 
 void TMemo::ScrollCaretIntoView() {
     Sci(SCI_SCROLLCARET);
+}
+
+namespace {
+
+// A colour of a look as the component takes it (0xBBGGRR): the view's own two are the system's.
+std::uint32_t LookColour(std::int32_t colour, std::uint32_t viewText, std::uint32_t viewBack) {
+    if (colour == TTextStyle::kViewText)
+        return viewText;
+    if (colour == TTextStyle::kViewBack)
+        return viewBack;
+    const auto c = static_cast<std::uint32_t>(colour);
+    return ((c >> 16) & 0xFF) | (c & 0xFF00) | ((c & 0xFF) << 16);
+}
+
+// Halfway between two colours, channel by channel: the faint face.
+std::uint32_t Halfway(std::uint32_t a, std::uint32_t b) {
+    std::uint32_t mixed = 0;
+    for (int shift = 0; shift < 24; shift += 8)
+        mixed |= ((((a >> shift) & 0xFF) + ((b >> shift) & 0xFF)) / 2) << shift;
+    return mixed;
+}
+
+constexpr int kBoldWeight = 700;
+
+} // namespace
+
+void TMemo::NativeRemoveLastLine() {
+    const std::intptr_t length = Sci(SCI_GETLENGTH);
+    const std::intptr_t start =
+        Sci(SCI_POSITIONFROMLINE, static_cast<std::uintptr_t>(Sci(SCI_GETLINECOUNT) - 1));
+    if (start < length)
+        Sci(SCI_DELETERANGE, static_cast<std::uintptr_t>(start), length - start);
+}
+
+void TMemo::NativeDefineStyle(int style, const TTextStyle &look) {
+    // The font stays the default style's; only colours and faces are the look's.
+    const TViewColours colours = NativeColours();
+    std::uint32_t fore = LookColour(look.Fore, colours.Text, colours.Window);
+    const std::uint32_t back = LookColour(look.Back, colours.Text, colours.Window);
+    if (look.Faint)
+        fore = Halfway(fore, back);
+    const auto s = static_cast<std::uintptr_t>(style);
+    Sci(SCI_STYLESETFORE, s, fore);
+    Sci(SCI_STYLESETBACK, s, back);
+    const std::intptr_t weight = Sci(SCI_STYLEGETWEIGHT, STYLE_DEFAULT);
+    Sci(SCI_STYLESETWEIGHT, s, look.Bold ? std::max<std::intptr_t>(weight, kBoldWeight) : weight);
+    Sci(SCI_STYLESETITALIC, s, look.Italic);
+    Sci(SCI_STYLESETUNDERLINE, s, look.Underline);
+}
+
+void TMemo::NativeApplyStyles(const std::vector<TStyleRun> &runs, std::size_t textLength) {
+    if (!FStyledDocument) {
+        // The first coloured text: the document takes a style byte beside each byte from now
+        // on, its text moved over once (plain output never pays for the styles).
+        const AnsiString text = Text();
+        const std::intptr_t caret = Sci(SCI_GETCURRENTPOS);
+        const std::intptr_t anchor = Sci(SCI_GETANCHOR);
+        NewDocument(true);
+        Reserve(text.size());
+        Sci(SCI_APPENDTEXT, text.size(), reinterpret_cast<std::intptr_t>(text.data()));
+        const auto send = [this](unsigned m, std::uintptr_t w, std::intptr_t l) {
+            return Sci(m, w, l);
+        };
+        CheckTookText(send);
+        Sci(SCI_SETSEL, static_cast<std::uintptr_t>(anchor), caret);
+    }
+    const std::intptr_t length = Sci(SCI_GETLENGTH);
+    const std::intptr_t base = length - static_cast<std::intptr_t>(std::min<std::size_t>(
+                                            textLength, static_cast<std::size_t>(length)));
+    for (const TStyleRun &run : runs) {
+        const std::intptr_t start = base + static_cast<std::intptr_t>(run.Start);
+        if (start >= length)
+            break;
+        const std::intptr_t count =
+            std::min<std::intptr_t>(static_cast<std::intptr_t>(run.Length), length - start);
+        Sci(SCI_STARTSTYLING, static_cast<std::uintptr_t>(start));
+        Sci(SCI_SETSTYLING, static_cast<std::uintptr_t>(count), run.Style);
+    }
 }

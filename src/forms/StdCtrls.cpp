@@ -34,6 +34,27 @@ void TMemo::SetText(const AnsiString &text) {
     NativeSetText(text);
 }
 
+void TMemo::ReplaceLastLine(std::string_view text) {
+    FAppendEndedInCr = false;
+    NativeRemoveLastLine();
+    AppendText(text);
+}
+
+void TMemo::DefineStyle(int style, const TTextStyle &look) {
+    if (style <= 0 || style > 255 || (style >= 32 && style <= 39))
+        return;
+    if (FLooks.size() <= static_cast<std::size_t>(style))
+        FLooks.resize(static_cast<std::size_t>(style) + 1);
+    FLooks[static_cast<std::size_t>(style)] = look;
+    if (HandleAllocated())
+        NativeDefineStyle(style, look);
+}
+
+void TMemo::ApplyStyles(const std::vector<TStyleRun> &runs, std::size_t textLength) {
+    if (!runs.empty() && HandleAllocated())
+        NativeApplyStyles(runs, textLength);
+}
+
 void TMemo::Clear() {
     SetText("");
 }

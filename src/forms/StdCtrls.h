@@ -5,6 +5,7 @@
 
 #include "Controls.h"
 #include "rtl/Classes.h"
+#include "rtl/TextStyle.h"
 
 #include "AutoComplete.h"
 
@@ -39,6 +40,19 @@ public:
     void AppendText(std::string_view text, std::string_view tail = {});
     // True when the text ends with "\n"; cheap.
     bool EndsWithLineBreak() const;
+    // Replaces the last line (the text after the last line break; all of it when there is
+    // none) with `text`, which goes in as AppendText puts it (it may hold line breaks). Nothing
+    // above the last line moves: a line a program writes over and over (a progress line) is
+    // shown as one line that changes.
+    void ReplaceLastLine(std::string_view text);
+    // The look of style number `style` (1 to 31 and 40 to 255; 0 is the plain text). The view
+    // keeps its looks through a change of font or window.
+    void DefineStyle(int style, const TTextStyle &look);
+    // Draws stretches of the last `textLength` bytes of the text in their styles: each run's
+    // Start counts from the first of those bytes. Those bytes must hold the view's own line
+    // breaks (see LineBreak), which the view keeps as they are. A view without styles (the
+    // Linux view until it is Scintilla's) draws everything plain.
+    void ApplyStyles(const std::vector<TStyleRun> &runs, std::size_t textLength);
 
     int SelStart() const;
     void SetSelStart(int value);
@@ -85,8 +99,9 @@ private:
     void NativeHoldRedraw(bool hold);
     // The view's set-up that stays for its life, once the component is made.
     void SetUpView();
-    // The view is given a new, empty document, set up as every one of its documents is.
-    void NewDocument();
+    // The view is given a new, empty document, set up as every one of its documents is;
+    // `styled`: with a style byte beside each byte of text.
+    void NewDocument(bool styled = false);
     // The styles the view draws with (the default one in the form's font and the system's
     // colours, and every other style made from it); again each time the font changes.
     void DefineStyles();
@@ -101,6 +116,11 @@ private:
     void NativeShowAppended(bool caretToEnd);
     // Makes room in the document for `adding` more bytes, where that many are worth it.
     void Reserve(std::size_t adding);
+    // Removes the text after the last line break (all of it when there is none).
+    void NativeRemoveLastLine();
+    // The look of a style number; the styles of a stretch at the end.
+    void NativeDefineStyle(int style, const TTextStyle &look);
+    void NativeApplyStyles(const std::vector<TStyleRun> &runs, std::size_t textLength);
     bool FWordWrap = true;
     TScrollStyle FScrollBars = ssNone;
     bool FHideSelection = true;
@@ -113,6 +133,10 @@ private:
         int SelStart = 0, SelLength = 0;
     };
     std::optional<TSaved> FSaved;
+    // The looks defined, by style number (0: none), given again to a new window or font.
+    std::vector<std::optional<TTextStyle>> FLooks;
+    // The document keeps a style byte beside each byte of text: from the first coloured text on.
+    bool FStyledDocument = false;
 };
 
 // An editable combo box (drop-down style) whose list is kept exactly as the program fills it:

@@ -14,6 +14,11 @@
 //   twice FILE               "first", waits for FILE, "second"
 //   halfbreak FILE           "one" and CR, waits for FILE, then LF, "two" and a line break (a
 //                            CR LF written in two pieces)
+//   progress FILE            "10%" after a CR, waits for FILE, then CR, "100%" and a line break
+//   colour                   a title, gcc's red "error:", plain text and a 256-colour word, in
+//                            escape sequences, and a line break
+//   colourenv                the values of FORCE_COLOR and CLICOLOR_FORCE ("-" for none)
+//   lonecr                   "abc" and a CR, nothing after
 //   bulk N                   N letters "a" and no line break
 //   lines N                  the numbers 1 to N, a line each
 // Line breaks are the system's own (CR LF on Windows), as its programs write them.
@@ -177,6 +182,21 @@ int main(int argc, char **argv) {
         Write(Output, "one\r");
         WaitForFile(arg);
         Write(Output, std::string("\ntwo") + kLineBreak);
+    } else if (mode == "progress") {
+        Write(Output, "\r10%");
+        WaitForFile(arg);
+        Write(Output, std::string("\r100%") + kLineBreak);
+    } else if (mode == "colour") {
+        Write(Output, std::string("\x1b]0;title\x07\x1b[01;31m\x1b[Kerror:\x1b[m\x1b[K plain "
+                                  "\x1b[38;5;21mblue\x1b[0m") +
+                          kLineBreak);
+    } else if (mode == "colourenv") {
+        const char *force = std::getenv("FORCE_COLOR");
+        const char *clicolor = std::getenv("CLICOLOR_FORCE");
+        Line(Output, std::string("FORCE_COLOR=") + (force ? force : "-") +
+                         " CLICOLOR_FORCE=" + (clicolor ? clicolor : "-"));
+    } else if (mode == "lonecr") {
+        Write(Output, "abc\r");
     } else if (mode == "bulk") {
         Write(Output, std::string(std::strtoul(arg.c_str(), nullptr, 10), 'a'));
     } else if (mode == "lines") {

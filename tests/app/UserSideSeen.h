@@ -6,7 +6,10 @@
 
 #include "UserSide.h"
 
+#include <cstdint>
+#include <optional>
 #include <string>
+#include <utility>
 
 namespace user {
 
@@ -30,6 +33,11 @@ bool MenuEntryGreyed(TMenuItem *entry);
 // The view's text as the window system draws it, in UTF-8: a character shown whole comes out
 // whole, a byte drawn as a broken character comes out as U+FFFD.
 std::string MemoTextShown(TMemo *memo);
+// The look the view draws byte `pos` of its text in, read back from the view's own styles
+// (colours as 0xRRGGBB, the view's own two included); none where the view draws no styles.
+std::optional<TTextStyle> MemoLookAt(TMemo *memo, int pos);
+// The view's own text and background colours (0xRRGGBB), where the view has styles.
+std::optional<std::pair<std::int32_t, std::int32_t>> MemoPlainColours(TMemo *memo);
 // Whether the view's caret lies inside the part of the text it shows.
 bool MemoCaretInSight(TMemo *memo);
 

@@ -69,6 +69,28 @@ TEST_P(TRunRedirected, ChildStartsInTheCallersFolderWithItsEnvironment) {
     EXPECT_EQ(error, c.Error);
 }
 
+TEST_P(TRunRedirected, TheControlsVariablesJoinTheChildsEnvironment) {
+    TempDir dir;
+    TCurrentDirGuard restore;
+    fs::current_path(dir.Path());
+    const runner::TOutputCase c =
+        runner::FolderAndVariable("QUELLUN_RUNNER_ADDED", fs::current_path().string());
+    // Once added to an environment without it, once in place of the program's own value.
+    for (const bool programHasIt : {false, true}) {
+        SCOPED_TRACE(programHasIt ? "replaced" : "added");
+        if (programHasIt) {
+            ASSERT_TRUE(runner::SetVariable("QUELLUN_RUNNER_ADDED", "old value"));
+        }
+        TRunControl control;
+        control.Environment = {"QUELLUN_RUNNER_ADDED=" + runner::VariableValue()};
+        TRunOutput result;
+        RunRedirected(c.Line, result, kNoOutputLimit, control);
+        runner::ClearVariable("QUELLUN_RUNNER_ADDED");
+        EXPECT_EQ(result.Output, c.Output);
+        EXPECT_EQ(result.Error, c.Error);
+    }
+}
+
 TEST_P(TRunRedirected, AFailedStartRaisesTheSystemErrorAndLeaksNothing) {
     TempDir dir;
     for (const runner::TStartFailure &c : runner::StartFailures(dir)) {

@@ -178,7 +178,7 @@ UniqueFd LineAsScript(const AnsiString &commandLine) {
 // input, output and error. glibc's posix_spawn reports a failed exec (no interpreter, no right
 // to run it) as its result, so a failure to start surfaces here as the system's error.
 pid_t StartChild(const AnsiString &interpreter, const AnsiString &commandLine, int input,
-                 int output, int error) {
+                 int output, int error, const std::vector<AnsiString> &additions) {
     TSpawnFileActions actions;
     actions.Dup2(input, STDIN_FILENO);
     actions.Dup2(output, STDOUT_FILENO);
@@ -224,7 +224,21 @@ pid_t StartChild(const AnsiString &interpreter, const AnsiString &commandLine, i
     char *argv[] = {program.data(), option.data(), line.data(), nullptr};
 
     pid_t pid = -1;
-    rc = ::posix_spawn(&pid, program.c_str(), actions.Get(), attributes.Get(), argv, environ);
+    // The program's own environment, or a copy with the caller's additions.
+    char **environment = environ;
+    std::vector<AnsiString> entries;
+    std::vector<char *> pointers;
+    if (!additions.empty()) {
+        std::vector<std::string_view> current;
+        for (char **e = environ; e && *e; ++e)
+            current.emplace_back(*e);
+        entries = ChildEnvironment(current, additions, false);
+        for (AnsiString &entry : entries)
+            pointers.push_back(entry.data());
+        pointers.push_back(nullptr);
+        environment = pointers.data();
+    }
+    rc = ::posix_spawn(&pid, program.c_str(), actions.Get(), attributes.Get(), argv, environment);
     if (rc != 0)
         RaiseOSError(rc);
     return pid;
@@ -416,8 +430,10 @@ private:
 // everything else the run started, wherever it went.
 class TPosixChildRun final : public TChildRun {
 public:
-    TPosixChildRun(const AnsiString &commandLine, TStreamCapture &output, TStreamCapture &error)
-        : TPosixChildRun(MakePipe(), MakePipe(), MakePipe(), commandLine, output, error) {}
+    TPosixChildRun(const AnsiString &commandLine, const std::vector<AnsiString> &environment,
+                   TStreamCapture &output, TStreamCapture &error)
+        : TPosixChildRun(MakePipe(), MakePipe(), MakePipe(), commandLine, environment, output,
+                         error) {}
 
     bool Wait(int timeoutMs, std::intptr_t stopHandle) override {
         return FWatch.Wait(FOutput, FError, timeoutMs, static_cast<int>(stopHandle));
@@ -436,12 +452,13 @@ public:
 
 private:
     TPosixChildRun(TPipe input, TPipe output, TPipe error, const AnsiString &commandLine,
-                   TStreamCapture &outputCapture, TStreamCapture &errorCapture)
+                   const std::vector<AnsiString> &environment, TStreamCapture &outputCapture,
+                   TStreamCapture &errorCapture)
         // Everything the run starts stays within the program's reach: the keeping of what runs
         // leave behind is in place, and the children from before are known, before the start.
         : FChildrenBefore((KeepRunDescendants(), ChildrenOfThisProcess())),
-          FChild(StartChild(CurrentInterpreter(), commandLine, input.Read.Get(),
-                            output.Write.Get(), error.Write.Get()),
+          FChild(StartChild(CurrentInterpreter(), commandLine, input.Read.Get(), output.Write.Get(),
+                            error.Write.Get(), environment),
                  std::move(FChildrenBefore), FEntry),
           FOutput(std::move(output.Read), outputCapture),
           FError(std::move(error.Read), errorCapture), FWatch(FChild, DefaultEventWait()) {
@@ -451,9 +468,7 @@ private:
         // closing that end at once gives a reader EOF instead of a wait that never ends.
     }
 
-    TPipeEnd &End(TRunStream stream) {
-        return stream == TRunStream::Output ? FOutput : FError;
-    }
+    TPipeEnd &End(TRunStream stream) { return stream == TRunStream::Output ? FOutput : FError; }
 
     TRunChildEntry FEntry;
     std::vector<TProcessId> FChildrenBefore;
@@ -495,7 +510,9 @@ void SetChildWatchUsesPidfd(bool use) {
     UsePidfd() = use;
 }
 
-std::unique_ptr<TChildRun> StartChildRun(const AnsiString &commandLine, const TRunControl *,
+std::unique_ptr<TChildRun> StartChildRun(const AnsiString &commandLine, const TRunControl *control,
                                          TStreamCapture &output, TStreamCapture &error, bool) {
-    return std::make_unique<TPosixChildRun>(commandLine, output, error);
+    static const std::vector<AnsiString> none;
+    return std::make_unique<TPosixChildRun>(commandLine, control ? control->Environment : none,
+                                            output, error);
 }

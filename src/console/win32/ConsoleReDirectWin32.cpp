@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <exception>
 #include <memory>
 #include <mutex>
@@ -25,6 +26,25 @@ constexpr DWORD kEndWaitMs = 5000;
 
 [[noreturn]] void RaiseOSError(DWORD code) {
     throw EOSError(code, SysErrorMessage(code));
+}
+
+// The program's environment with `additions` put in, as CreateProcessA takes one: each
+// "NAME=value" ended by a zero byte, and one more zero byte at the end. Names are compared
+// without regard to case, as the system does.
+std::string EnvironmentBlock(const std::vector<AnsiString> &additions) {
+    std::vector<std::string_view> current;
+    char *const strings = ::GetEnvironmentStringsA();
+    for (const char *e = strings; e && *e; e += std::strlen(e) + 1)
+        current.emplace_back(e);
+    std::string block;
+    for (const AnsiString &entry : ChildEnvironment(current, additions, true)) {
+        block += entry;
+        block += '\0';
+    }
+    if (strings)
+        ::FreeEnvironmentStringsA(strings);
+    block += '\0';
+    return block;
 }
 
 [[noreturn]] void RaiseLastOSError() {
@@ -95,8 +115,8 @@ public:
             DWORD waiting = 0, got = 0;
             if (!::PeekNamedPipe(FPipe, nullptr, 0, nullptr, &waiting, nullptr) || waiting == 0)
                 return 0;
-            const DWORD want = static_cast<DWORD>(
-                (std::min)({static_cast<std::size_t>(waiting), TStreamCapture::kBufferSize, atMost}));
+            const DWORD want = static_cast<DWORD>((std::min)(
+                {static_cast<std::size_t>(waiting), TStreamCapture::kBufferSize, atMost}));
             if (!::ReadFile(FPipe, FCapture.Buffer(), want, &got, nullptr) || got == 0)
                 return 0;
             FCapture.Keep(got);
@@ -281,9 +301,14 @@ public:
         AnsiString line = commandLine;
         const char *program =
             control && !control->Program.empty() ? control->Program.c_str() : nullptr;
+        // The program's own environment, or a copy with the caller's additions.
+        std::string environment;
+        if (control && !control->Environment.empty())
+            environment = EnvironmentBlock(control->Environment);
         PROCESS_INFORMATION started{};
         if (!::CreateProcessA(program, line.data(), nullptr, nullptr, TRUE,
-                              NORMAL_PRIORITY_CLASS | CREATE_SUSPENDED, nullptr, nullptr, &startup,
+                              NORMAL_PRIORITY_CLASS | CREATE_SUSPENDED,
+                              environment.empty() ? nullptr : environment.data(), nullptr, &startup,
                               &started))
             RaiseLastOSError();
         FProcess.Reset(started.hProcess);
@@ -362,7 +387,6 @@ private:
 } // namespace
 
 std::unique_ptr<TChildRun> StartChildRun(const AnsiString &commandLine, const TRunControl *control,
-                                         TStreamCapture &output, TStreamCapture &error,
-                                         bool live) {
+                                         TStreamCapture &output, TStreamCapture &error, bool live) {
     return std::make_unique<TWin32ChildRun>(commandLine, control, output, error, live);
 }

@@ -54,6 +54,33 @@ std::string MemoTextShown(TMemo *memo) {
     return QString::fromUtf8(memo->Text()).toUtf8().toStdString();
 }
 
+namespace {
+// A colour as the component keeps it (0xBBGGRR) to 0xRRGGBB.
+std::int32_t Rgb(sptr_t colour) {
+    const auto c = static_cast<std::uint32_t>(colour);
+    return static_cast<std::int32_t>((c & 0xFF) << 16 | (c & 0xFF00) | ((c >> 16) & 0xFF));
+}
+} // namespace
+
+std::optional<TTextStyle> MemoLookAt(TMemo *memo, int pos) {
+    // The look the view draws the byte at `pos` in, asked of the component's own styles.
+    ScintillaEditBase *view = ViewOf(memo);
+    const auto style = static_cast<uptr_t>(view->send(SCI_GETSTYLEAT, static_cast<uptr_t>(pos)));
+    TTextStyle look;
+    look.Fore = Rgb(view->send(SCI_STYLEGETFORE, style));
+    look.Back = Rgb(view->send(SCI_STYLEGETBACK, style));
+    look.Bold = view->send(SCI_STYLEGETWEIGHT, style) >= SC_WEIGHT_BOLD;
+    look.Italic = view->send(SCI_STYLEGETITALIC, style) != 0;
+    look.Underline = view->send(SCI_STYLEGETUNDERLINE, style) != 0;
+    return look;
+}
+
+std::optional<std::pair<std::int32_t, std::int32_t>> MemoPlainColours(TMemo *memo) {
+    ScintillaEditBase *view = ViewOf(memo);
+    return std::pair{Rgb(view->send(SCI_STYLEGETFORE, STYLE_DEFAULT)),
+                     Rgb(view->send(SCI_STYLEGETBACK, STYLE_DEFAULT))};
+}
+
 bool MemoCaretInSight(TMemo *memo) {
     // The place the view draws the caret at (the top of its line), asked of the view itself.
     ScintillaEditBase *view = ViewOf(memo);

@@ -63,6 +63,33 @@ std::string MemoTextShown(TMemo *memo) {
     return utf8;
 }
 
+namespace {
+
+std::int32_t Rgb(LRESULT colour) {
+    const auto c = static_cast<COLORREF>(colour);
+    return GetRValue(c) << 16 | GetGValue(c) << 8 | GetBValue(c);
+}
+
+} // namespace
+
+std::optional<TTextStyle> MemoLookAt(TMemo *memo, int pos) {
+    const HWND view = memo->Handle();
+    const auto style = static_cast<WPARAM>(::SendMessageW(view, SCI_GETSTYLEAT, pos, 0));
+    TTextStyle look;
+    look.Fore = Rgb(::SendMessageW(view, SCI_STYLEGETFORE, style, 0));
+    look.Back = Rgb(::SendMessageW(view, SCI_STYLEGETBACK, style, 0));
+    look.Bold = ::SendMessageW(view, SCI_STYLEGETWEIGHT, style, 0) >= FW_BOLD;
+    look.Italic = ::SendMessageW(view, SCI_STYLEGETITALIC, style, 0) != 0;
+    look.Underline = ::SendMessageW(view, SCI_STYLEGETUNDERLINE, style, 0) != 0;
+    return look;
+}
+
+std::optional<std::pair<std::int32_t, std::int32_t>> MemoPlainColours(TMemo *memo) {
+    const HWND view = memo->Handle();
+    return std::pair{Rgb(::SendMessageW(view, SCI_STYLEGETFORE, STYLE_DEFAULT, 0)),
+                     Rgb(::SendMessageW(view, SCI_STYLEGETBACK, STYLE_DEFAULT, 0))};
+}
+
 bool MemoCaretInSight(TMemo *memo) {
     // The place the view draws the caret at (the top of its line), asked of the view itself.
     const HWND view = memo->Handle();

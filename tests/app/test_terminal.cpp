@@ -1,0 +1,146 @@
+// A child's output shown as a terminal shows it: its colours drawn in the view (where the view
+// draws styles), no escape byte in the view or in the saved file, a progress line written over
+// and over ending as one line, [option] Escapes=raw keeping the bytes as they came, and the
+// setting that asks the children for their colours.
+#include "AppHarness.h"
+#include "ChildProcesses.h"
+#include "UserSideSeen.h"
+
+namespace {
+
+std::string Prompt(const fs::path &dir) {
+    return dir.string() + ">";
+}
+
+bool ViewHolds(const std::string &text) {
+    return frmMain->MemoConsole->Text().find(text) != std::string::npos;
+}
+
+// What the "colour" child writes, as it writes it.
+const std::string kColourBytes = "\x1b]0;title\x07\x1b[01;31m\x1b[Kerror:\x1b[m\x1b[K plain "
+                                 "\x1b[38;5;21mblue\x1b[0m";
+
+std::string SaveView(const fs::path &file) {
+    user::TSaveDialogAnswer answer(file.string());
+    user::ChooseMenuEntry(frmMain->mnuSave);
+    EXPECT_TRUE(answer.Seen());
+    return ReadFile(file);
+}
+
+} // namespace
+
+TEST_F(AppTest, ColouredOutputIsDrawnInItsColoursAndSavedWithoutEscapes) {
+    StartWindow();
+    const std::string line = ChildLine("colour");
+    TypeAndEnter(line);
+    const std::string p = Prompt(startDir);
+    const std::string expected =
+        NativeLines(p + "\n" + line + "\nerror: plain blue\n\n\n" + p + "\n");
+    EXPECT_EQ(frmMain->MemoConsole->Text(), expected);
+    EXPECT_EQ(SaveView(startDir / "saved.txt"), expected);
+
+    // Find and select all see the text as shown.
+    frmMain->MemoConsole->SelectAll();
+    EXPECT_EQ(frmMain->MemoConsole->SelText(), expected);
+
+    const std::string text = frmMain->MemoConsole->Text();
+    const auto at = [&text](const char *word) { return static_cast<int>(text.find(word)); };
+    const auto plain = user::MemoPlainColours(frmMain->MemoConsole);
+    ASSERT_TRUE(plain);
+    const auto error = user::MemoLookAt(frmMain->MemoConsole, at("error:"));
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->Fore, 0xCD0000);
+    EXPECT_EQ(error->Back, plain->second);
+    EXPECT_TRUE(error->Bold);
+    const auto word = user::MemoLookAt(frmMain->MemoConsole, at("plain"));
+    EXPECT_EQ(word->Fore, plain->first);
+    EXPECT_FALSE(word->Bold);
+    const auto blue = user::MemoLookAt(frmMain->MemoConsole, at("blue"));
+    EXPECT_EQ(blue->Fore, 0x0000FF);
+    // The command line and the prompt stay plain.
+    EXPECT_EQ(user::MemoLookAt(frmMain->MemoConsole, at(line.c_str()))->Fore, plain->first);
+    EXPECT_EQ(user::MemoLookAt(frmMain->MemoConsole, static_cast<int>(text.rfind(p)))->Fore,
+              plain->first);
+    EXPECT_TRUE(Boxes().empty());
+}
+
+TEST_F(AppTest, EscapesRawKeepsTheBytesAsTheyCame) {
+    WriteFile(settingsFile, "[option]\nEscapes=raw\n");
+    StartWindow();
+    const std::string line = ChildLine("colour");
+    TypeAndEnter(line);
+    const std::string p = Prompt(startDir);
+    const std::string expected =
+        NativeLines(p + "\n" + line + "\n" + kColourBytes + "\n\n\n" + p + "\n");
+    EXPECT_EQ(frmMain->MemoConsole->Text(), expected);
+    EXPECT_EQ(SaveView(startDir / "saved.txt"), expected);
+    ASSERT_TRUE(CloseWindow());
+    EXPECT_NE(ReadFile(settingsFile).find("Escapes=raw"), std::string::npos);
+}
+
+TEST_F(AppTest, ALiveProgressLineEndsAsOneLineAndNothingAboveItMoves) {
+    WriteFile(settingsFile, "[option]\nLive=1\n");
+    StartWindow();
+    ASSERT_TRUE(frmMain->mnuSettingLive->Checked());
+    const std::string line = ChildLine("progress " + (startDir / "go").string());
+    const std::string p = Prompt(startDir);
+    const std::string above = NativeLines(p + "\n" + line + "\n");
+    std::string whileRunning;
+    int linesWhileRunning = 0;
+    user::TWindowTimer watcher(20, [&] {
+        if (!whileRunning.empty() || !ViewHolds(above + "10%"))
+            return;
+        whileRunning = frmMain->MemoConsole->Text();
+        linesWhileRunning = user::MemoLineCount(frmMain->MemoConsole);
+        WriteFile(startDir / "go", "");
+    });
+    TypeAndEnter(line);
+    // While the child waited, the progress stood alone on the last line, after the typed line.
+    EXPECT_EQ(whileRunning, above + "10%");
+    EXPECT_EQ(linesWhileRunning, 3);
+    // Then it was written over: one line, 100%, and the prompt after it.
+    const std::string expected = NativeLines(p + "\n" + line + "\n100%\n" + p + "\n");
+    EXPECT_EQ(frmMain->MemoConsole->Text(), expected);
+    EXPECT_EQ(SaveView(startDir / "saved.txt"), expected);
+    EXPECT_TRUE(Boxes().empty());
+}
+
+TEST_F(AppTest, ABlockEndingInALoneCrGetsNoEmptyLineTooMany) {
+    for (const char *settings : {"", "[option]\nEscapes=raw\n"}) {
+        SCOPED_TRACE(settings);
+        WriteFile(settingsFile, settings);
+        StartWindow();
+        const std::string line = ChildLine("lonecr");
+        TypeAndEnter(line);
+        const std::string p = Prompt(startDir);
+        // The output's line, the empty error block, the prompt: as with "abc" and a line break.
+        EXPECT_EQ(user::MemoLineCount(frmMain->MemoConsole), 6) << frmMain->MemoConsole->Text();
+        const std::string text = frmMain->MemoConsole->Text();
+        EXPECT_EQ(text.substr(text.size() - NativeLines(p + "\n").size()), NativeLines(p + "\n"));
+        EXPECT_NE(text.find("abc"), std::string::npos);
+        EXPECT_EQ(text.find(NativeLines("\n\n\n")), std::string::npos) << text;
+        DestroyWindow();
+    }
+}
+
+TEST_F(AppTest, TheColourEntryAsksTheChildrenForColoursAndIsKept) {
+    StartWindow();
+    ASSERT_FALSE(frmMain->mnuSettingColor->Checked());
+    const std::string line = ChildLine("colourenv");
+    TypeAndEnter(line);
+    EXPECT_TRUE(ViewHolds("FORCE_COLOR=- CLICOLOR_FORCE=-"));
+    user::ChooseMenuEntry(frmMain->mnuSettingColor);
+    ASSERT_TRUE(frmMain->mnuSettingColor->Checked());
+    TypeAndEnter(line);
+    EXPECT_TRUE(ViewHolds("FORCE_COLOR=1 CLICOLOR_FORCE=1"));
+    ASSERT_TRUE(CloseWindow());
+    EXPECT_NE(ReadFile(settingsFile).find("ForceColor=1"), std::string::npos);
+
+    // A file that never named it stays without it.
+    WriteFile(settingsFile, "");
+    StartWindow();
+    ASSERT_FALSE(frmMain->mnuSettingColor->Checked());
+    ASSERT_TRUE(CloseWindow());
+    EXPECT_EQ(ReadFile(settingsFile).find("ForceColor"), std::string::npos);
+    EXPECT_EQ(ReadFile(settingsFile).find("Escapes"), std::string::npos);
+}
