@@ -37,6 +37,10 @@ public:
     // running in the background is the user's and stays; else everything is ended. The child is
     // reaped (as far as the system lets a run wait for it).
     virtual void Finish(bool endedByItself) = 0;
+
+    // How the child ended (Exited or Signalled), once Finish has been called; Unknown when the
+    // system no longer tells (the child is still there, or was reaped elsewhere).
+    virtual TChildEnd Ended(std::uint32_t &code) const = 0;
 };
 
 // Starts `commandLine` on three pipes: its input at end-of-file from the start, its output and

@@ -84,9 +84,9 @@ private:
 };
 
 // The run itself (RunLoop.cpp), its streams kept within `budget`; with a control, stopped when it
-// asks and its output handed over live when it takes it.
-void RunChild(const AnsiString &commandLine, TStreamTarget output, TStreamTarget error,
-              TOutputBudget &budget, const TMessagePump &pump, TRunControl *control);
+// asks and its output handed over live when it takes it. Gives how the child ended.
+TRunEnd RunChild(const AnsiString &commandLine, TStreamTarget output, TStreamTarget error,
+                 TOutputBudget &budget, const TMessagePump &pump, TRunControl *control);
 
 // The event wait set by SetDefaultEventWait (empty when none is set).
 TEventWait DefaultEventWait();

@@ -96,8 +96,8 @@ private:
 
 } // namespace
 
-void RunChild(const AnsiString &commandLine, TStreamTarget output, TStreamTarget error,
-              TOutputBudget &budget, const TMessagePump &pump, TRunControl *control) {
+TRunEnd RunChild(const AnsiString &commandLine, TStreamTarget output, TStreamTarget error,
+                 TOutputBudget &budget, const TMessagePump &pump, TRunControl *control) {
     // Live, each drain's take goes on to the caller at once instead of into the result.
     const bool live = control && control->OnOutput;
     AnsiString liveOutput, liveError;
@@ -108,6 +108,8 @@ void RunChild(const AnsiString &commandLine, TStreamTarget output, TStreamTarget
     TStreamCapture errorCapture(live ? TStreamTarget{liveError, error.LeftOut} : error, budget);
     const std::size_t drainLimit = live ? kLiveDrainLimit : kDrainLimit;
 
+    TRunEnd end;
+    end.Started = Clock::now();
     const std::unique_ptr<TChildRun> child =
         StartChildRun(commandLine, control, outputCapture, errorCapture, live);
     TEndPolicy ending;
@@ -118,6 +120,11 @@ void RunChild(const AnsiString &commandLine, TStreamTarget output, TStreamTarget
         // The end of the child decides, not the end of its pipes: a background program it
         // started may hold them open long after it has gone.
         ended = child->Wait(ending.WaitMs(), stop);
+        // The run took as long as its child, not as long as taking in what it left.
+        if (ended) {
+            end.Ended = Clock::now();
+            end.EndedAt = std::chrono::system_clock::now();
+        }
         Drain(*child, TRunStream::Output, drainLimit, ended, pump, control);
         if (live)
             outputLive.Deliver(liveOutput);
@@ -137,4 +144,13 @@ void RunChild(const AnsiString &commandLine, TStreamTarget output, TStreamTarget
     // What the child started in the background goes with it when the run was ended, including
     // what was left to this process when the child ended.
     child->Finish(ended && !ending.Asked());
+    if (!ended) {
+        end.Ended = Clock::now();
+        end.EndedAt = std::chrono::system_clock::now();
+    }
+    end.How = child->Ended(end.Code);
+    // A stop the run acted on; a child that ended by itself before that is not counted as
+    // stopped, whatever was asked meanwhile.
+    end.Stopped = control && control->StopRequested() && ending.Asked();
+    return end;
 }
