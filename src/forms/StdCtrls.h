@@ -38,6 +38,9 @@ public:
     void AppendText(std::string_view text, std::string_view tail = {});
     // True when the text ends with "\n"; cheap.
     bool EndsWithLineBreak() const;
+    // How many lines the view holds: one more than its line breaks (an empty view has one);
+    // cheap.
+    int LineCount() const;
 
     int SelStart() const;
     void SetSelStart(int value);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "UserSide.h"
+#include "forms/ComCtrls.h"
 
 #include <string>
 
@@ -39,5 +40,17 @@ bool ControlShown(TWinControl *control);
 AnsiString LabelText(TLabel *label);
 // A click on the check box.
 void ClickCheckBox(TCheckBox *box);
+
+// The status bar as the window system shows it: its text, in the system's code page.
+AnsiString StatusBarText(TStatusBar *bar);
+// What an assistive technology is told of the bar (Qt: its accessible interface; Windows: the
+// system's accessibility object of its window): whether it is a status bar, and the text it
+// reads there, in the system's code page.
+struct TAccessibleStatus {
+    bool StatusBarRole = false;
+    AnsiString Name;
+    AnsiString Text;
+};
+TAccessibleStatus AccessibleStatus(TStatusBar *bar);
 
 } // namespace user

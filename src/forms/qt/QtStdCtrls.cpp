@@ -225,6 +225,10 @@ bool TMemo::EndsWithLineBreak() const {
     return !t.isEmpty() && t.back() == QChar::LineSeparator;
 }
 
+int TMemo::LineCount() const {
+    return EditOf(this)->document()->blockCount();
+}
+
 int TMemo::SelStart() const {
     QPlainTextEdit *edit = EditOf(this);
     const int pos = edit->textCursor().selectionStart();

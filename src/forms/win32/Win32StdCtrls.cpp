@@ -400,6 +400,10 @@ bool TMemo::EndsWithLineBreak() const {
     return length > 0 && Sci(view, SCI_GETCHARAT, length - 1) == '\n';
 }
 
+int TMemo::LineCount() const {
+    return static_cast<int>(Sci(WindowOf(this), SCI_GETLINECOUNT));
+}
+
 int TMemo::SelStart() const {
     return static_cast<int>(Sci(WindowOf(this), SCI_GETSELECTIONSTART));
 }
