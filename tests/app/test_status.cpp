@@ -146,3 +146,39 @@ TEST_F(AppTest, BuiltInCommandsGetNoBlockAndClearingTheViewDropsThem) {
     EXPECT_EQ(ViewLines()[frmMain->Blocks().Items()[0].Line], "exit 0");
     EXPECT_TRUE(Boxes().empty());
 }
+
+// [option] NotifyAfter: seconds a run lasts before its end unseen is told of (default 10, 0 off),
+// read at start and written back only when the file named it or it is not the default.
+TEST_F(AppTest, NotifyAfterIsReadAndWrittenBackOnlyWhenTheFileNamedIt) {
+    struct TCase {
+        const char *Name;
+        std::string Before;
+        int Seconds;
+        std::string After;
+    };
+    const std::string form = "[Form]\nTop=25\nLeft=15\nHeight=480\nWidth=640\n";
+    const std::string menu = "[menu]\nCmdSave=1\nDefaultLoad=1\nAddLoad=0\n";
+    const std::string option = "[option]\nWardWrap=0\nAuto=0\n";
+    const TCase cases[] = {
+        {"not named: the default, the file stays as it was", form + menu + option, 10,
+         form + menu + option},
+        {"named with the default: kept", form + menu + option + "NotifyAfter=10\n", 10,
+         form + menu + option + "NotifyAfter=10\n"},
+        {"off", form + menu + "[option]\nNotifyAfter=0\n", 0,
+         form + menu + "[option]\nNotifyAfter=0\nWardWrap=0\nAuto=0\n"},
+        {"another value", form + menu + option + "NotifyAfter=45\n", 45,
+         form + menu + option + "NotifyAfter=45\n"},
+        {"below zero: off, written so", form + menu + option + "NotifyAfter=-5\n", 0,
+         form + menu + option + "NotifyAfter=0\n"},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        WriteFile(settingsFile, c.Before);
+        StartWindow();
+        EXPECT_EQ(frmMain->NotifyAfterSeconds(), c.Seconds);
+        frmMain->SetBounds(15, 25, 640, 480);
+        ASSERT_TRUE(CloseWindow());
+        EXPECT_EQ(ReadFile(settingsFile), c.After);
+        DestroyWindow();
+    }
+}
