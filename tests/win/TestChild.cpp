@@ -105,8 +105,11 @@ int main(int argc, char **argv) {
     } else if (mode == "exit" && argc > 2) {
         ::ExitProcess(static_cast<UINT>(std::strtoul(argv[2], nullptr, 0)));
     } else if (mode == "raise" && argc > 2) {
-        // No box asks what to do with the failed program: it just ends, as a test needs.
+        // The system's last handler ends the program with the exception's status as its exit
+        // code; without the filter's answer wine would start its debugger and wait.
         ::SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX);
+        ::SetUnhandledExceptionFilter(
+            [](EXCEPTION_POINTERS *) -> LONG { return EXCEPTION_EXECUTE_HANDLER; });
         ::RaiseException(static_cast<DWORD>(std::strtoul(argv[2], nullptr, 0)),
                          EXCEPTION_NONCONTINUABLE, 0, nullptr);
     } else if (mode == "args") {
