@@ -143,6 +143,11 @@ AnsiString RunSummaryText(const TRunEnd &end) {
            EndTimeText(end.EndedAt) + " に終了";
 }
 
+bool NotifiesEnd(const TRunEnd &end, int notifyAfterSeconds, bool windowActive) {
+    return notifyAfterSeconds > 0 && !windowActive &&
+           end.Duration() >= std::chrono::seconds(notifyAfterSeconds);
+}
+
 TBlockMark MarkOf(const TBlock &block) {
     if (block.Running)
         return TBlockMark::Running;

@@ -37,6 +37,11 @@ AnsiString EndTimeText(std::chrono::system_clock::time_point endedAt);
 // The status bar's words for a run that ended: "終了コード 3、1.2 秒、14:03:07 に終了".
 AnsiString RunSummaryText(const TRunEnd &end);
 
+// Whether a run's end is told of outside the window (a desktop notification, the taskbar): it
+// lasted at least `notifyAfterSeconds` ([option] NotifyAfter; 0: never) and the window was not
+// the active one when it ended.
+bool NotifiesEnd(const TRunEnd &end, int notifyAfterSeconds, bool windowActive);
+
 // ---- The blocks of the view ----
 
 using TBlockId = std::uint64_t;

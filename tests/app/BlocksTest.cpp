@@ -154,6 +154,30 @@ TEST(RunWords, SummaryAndAnnotationJoinStatusDurationAndTime) {
     EXPECT_EQ(AnnotationText(*done, end.Ended + hours(1)), "終了コード 3  1.2 秒  " + time);
 }
 
+TEST(RunWords, ALongRunEndingUnseenIsToldOf) {
+    struct TCase {
+        const char *Name;
+        Steady::duration Took;
+        int NotifyAfter;
+        bool Active;
+        bool Told;
+    } cases[] = {
+        {"long, unseen", seconds(12), 10, false, true},
+        {"exactly the time, unseen", seconds(10), 10, false, true},
+        {"just short of it", milliseconds(9999), 10, false, false},
+        {"long, but the window is active", seconds(60), 10, true, false},
+        {"switched off", hours(1), 0, false, false},
+        {"a setting of one second", milliseconds(1500), 1, false, true},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        TRunEnd end = Exited(0);
+        end.Started = Steady::time_point(seconds(5));
+        end.Ended = end.Started + c.Took;
+        EXPECT_EQ(NotifiesEnd(end, c.NotifyAfter, c.Active), c.Told);
+    }
+}
+
 #ifndef _WIN32
 TEST(RunWords, SignalNamesAreTheCLibrarysOwn) {
     for (int sig = 1; sig < SIGRTMIN; ++sig) {
