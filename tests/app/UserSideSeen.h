@@ -43,14 +43,16 @@ void ClickCheckBox(TCheckBox *box);
 
 // The status bar as the window system shows it: its text, in the system's code page.
 AnsiString StatusBarText(TStatusBar *bar);
-// What an assistive technology is told of the bar (Qt: its accessible interface; Windows: the
-// system's accessibility object of its window): whether it is a status bar, and the text it
-// reads there, in the system's code page.
+#ifndef _WIN32
+// What an assistive technology is told of the bar through Qt's accessibility: whether it is a
+// status bar, its name, and the text it reads there. (On Windows the system's own accessibility
+// object of the status bar control serves it; wine's oleacc has none to test.)
 struct TAccessibleStatus {
     bool StatusBarRole = false;
     AnsiString Name;
     AnsiString Text;
 };
 TAccessibleStatus AccessibleStatus(TStatusBar *bar);
+#endif
 
 } // namespace user

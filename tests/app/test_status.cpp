@@ -108,13 +108,13 @@ TEST_F(AppTest, AStoppedRunReadsStoppedAndTheBarIsReadAsAStatusBar) {
     const AnsiString shown = user::StatusBarText(frmMain->stbStatus);
     EXPECT_TRUE(StartsWith(shown, SystemText("中止、"))) << AnsiToUtf8(shown);
 
+#ifndef _WIN32
     // An assistive technology finds a status bar under its name and reads the same words.
     const user::TAccessibleStatus seen = user::AccessibleStatus(frmMain->stbStatus);
     EXPECT_TRUE(seen.StatusBarRole);
-    if (!build::Windows()) {
-        EXPECT_EQ(seen.Name, SystemText("実行結果"));
-    }
+    EXPECT_EQ(seen.Name, SystemText("実行結果"));
     EXPECT_EQ(seen.Text, shown);
+#endif
 
     // The bar lies along the window's bottom edge, under the view, and is seen.
     EXPECT_TRUE(user::ControlShown(frmMain->stbStatus));

@@ -6,7 +6,6 @@
 
 #include <Scintilla.h>
 #include <commctrl.h>
-#include <oleacc.h>
 
 using w32::AnsiFromWide;
 
@@ -99,40 +98,6 @@ AnsiString StatusBarText(TStatusBar *bar) {
     ::SendMessageW(hwnd, SB_GETTEXTW, 0, reinterpret_cast<LPARAM>(text.data()));
     text.resize(length);
     return AnsiFromWide(text);
-}
-
-TAccessibleStatus AccessibleStatus(TStatusBar *bar) {
-    TAccessibleStatus seen;
-    IAccessible *a = nullptr;
-    if (FAILED(::AccessibleObjectFromWindow(bar->Handle(), static_cast<DWORD>(OBJID_CLIENT),
-                                            IID_IAccessible, reinterpret_cast<void **>(&a))) ||
-        !a)
-        return seen;
-    VARIANT self;
-    ::VariantInit(&self);
-    self.vt = VT_I4;
-    self.lVal = CHILDID_SELF;
-    VARIANT role;
-    ::VariantInit(&role);
-    if (SUCCEEDED(a->get_accRole(self, &role)) && role.vt == VT_I4)
-        seen.StatusBarRole = role.lVal == ROLE_SYSTEM_STATUSBAR;
-    BSTR name = nullptr;
-    if (SUCCEEDED(a->get_accName(self, &name)) && name) {
-        seen.Name = AnsiFromWide(std::wstring(name, ::SysStringLen(name)));
-        ::SysFreeString(name);
-    }
-    // The bar's one part, as a screen reader reads it.
-    VARIANT part;
-    ::VariantInit(&part);
-    part.vt = VT_I4;
-    part.lVal = 1;
-    BSTR text = nullptr;
-    if (SUCCEEDED(a->get_accName(part, &text)) && text) {
-        seen.Text = AnsiFromWide(std::wstring(text, ::SysStringLen(text)));
-        ::SysFreeString(text);
-    }
-    a->Release();
-    return seen;
 }
 
 } // namespace user
