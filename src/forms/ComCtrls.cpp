@@ -13,7 +13,11 @@ TStatusBar::~TStatusBar() = default;
 
 void TStatusBar::SetSimpleText(const AnsiString &text) {
     FSimpleText = text;
-    if (HandleAllocated())
+    // A bar put into a window that already had its own gets one of its own here: nothing else
+    // asks for it, and the text is for the user to see now.
+    if (!HandleAllocated() && Parent() && Parent()->HandleAllocated())
+        Handle();
+    else if (HandleAllocated())
         NativeApplyTexts();
 }
 

@@ -70,7 +70,8 @@ TEST_F(AppTest, TheStatusBarTellsHowTheLastRunEndedAndTheBlockKeepsIt) {
         EXPECT_EQ(MarkOf(block), c.Mark);
         EXPECT_FALSE(block.End.Stopped);
         // The bar says it in words, with the time the run took and when it ended, as the block
-        // has them.
+        // has them, in a window of its own (not one made only when a test asks for it).
+        EXPECT_TRUE(frmMain->stbStatus->HandleAllocated());
         const AnsiString shown = user::StatusBarText(frmMain->stbStatus);
         EXPECT_TRUE(StartsWith(shown, SystemText(c.Status))) << AnsiToUtf8(shown);
         EXPECT_TRUE(EndsWith(shown, SystemText(" に終了"))) << AnsiToUtf8(shown);
