@@ -10,6 +10,7 @@
 #include "rtl/SysUtils.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 
@@ -41,6 +42,8 @@ constexpr int kLeastOutputLimitMB = 1;
 // view about as much as this many bytes of text, so a child writing millions of short lines is
 // held to what a limit's worth of text would cost.
 constexpr std::uint64_t kBytesPerLine = 64;
+// [option] NotifyAfter: how long a run lasts, in seconds, before its end unseen is told of.
+constexpr int kDefaultNotifyAfterSeconds = 10;
 
 // The number with a comma between groups of three digits, as the notice shows it.
 // The error display's text when the history cannot be saved at a close: the failure's own
@@ -189,6 +192,7 @@ TfrmMain::TfrmMain(TComponent *AOwner) : TForm(AOwner) {
     SetBounds(194, 107, 666, 533);
     LayOutBands();
     LayOutView();
+    LayOutStatusBar();
     LayOutFindBar();
     BuildMenus();
     FileDropTarget1->SetControl(cmbCmd);
@@ -238,6 +242,7 @@ void TfrmMain::CreateComponents() {
     chkFindCase = new TCheckBox(this);
     lblFindStatus = new TLabel(this);
     btnFindClose = new TButton(this);
+    stbStatus = new TStatusBar(this);
 
     MemoConsole->SetName("MemoConsole");
     Panel1->SetName("Panel1");
@@ -299,6 +304,16 @@ void TfrmMain::LayOutView() {
     // What the find bar selects in the view is seen while the focus stays in the bar.
     MemoConsole->SetHideSelection(false);
     MemoConsole->SetAccessibleName("出力");
+}
+
+// The status bar, at the bottom edge under the view (and under the find bar when that shows): it
+// goes to its parent before the find bar, so the bottom edge is its.
+void TfrmMain::LayOutStatusBar() {
+    stbStatus->SetName("stbStatus");
+    stbStatus->SetParent(this);
+    stbStatus->SetAlign(alBottom);
+    stbStatus->SetBounds(0, 467, 658, 20);
+    stbStatus->SetAccessibleName("実行結果");
 }
 
 // The find bar, under the view, shown by Ctrl+F (ShowFindBar).
@@ -573,6 +588,11 @@ std::uint64_t TfrmMain::OutputLimitBytes() const {
     return static_cast<std::uint64_t>(FOutputLimitMB) * 1024 * 1024;
 }
 
+int TfrmMain::NextOutputLine() const {
+    const int lines = MemoConsole->LineCount();
+    return MemoConsole->IsEmpty() || MemoConsole->EndsWithLineBreak() ? lines - 1 : lines;
+}
+
 void TfrmMain::AddOutput(std::string_view text) {
     ++FViewWrites;
     // A lone CR at the end is the line's break already (the view takes a CR as one): the line
@@ -591,6 +611,7 @@ void TfrmMain::AddOutput(std::string_view text) {
 
 void TfrmMain::RunInterpreter(const AnsiString &command) {
     const AnsiString commandLine = InterpreterPrefix() + command;
+    const int typedLine = NextOutputLine();
     AddOutput(command);
     // The typed line is seen before the child starts, not only once it has ended.
     MemoConsole->Repaint();
@@ -636,6 +657,19 @@ void TfrmMain::RunInterpreter(const AnsiString &command) {
             showLive([&] { return terminal.Feed(text); });
         };
     FRunningCommands.push_back({command, &control});
+    const TBlockId block =
+        FBlocks.Start(typedLine, NextOutputLine(), std::chrono::steady_clock::now());
+    // The block is settled on every way out: finished once the run is over (at its prompt, or
+    // where the view ends when something failed after the run), dropped when the run never got
+    // to its end (its child could not start): such a line has no status.
+    bool ran = false;
+    int promptLine = -1;
+    TScopeGuard settle([&] {
+        if (!ran)
+            FBlocks.Remove(block);
+        else
+            FBlocks.Finish(block, result.End, promptLine >= 0 ? promptLine : NextOutputLine());
+    });
     ShowRunState();
     {
         // The run leaves the list of runs going on however it ends.
@@ -644,6 +678,7 @@ void TfrmMain::RunInterpreter(const AnsiString &command) {
             ShowRunState();
         });
         RunRedirected(commandLine, result, OutputLimitBytes(), control);
+        ran = true;
     }
     // The history gets the line that ran, even when the box was changed during the run.
     cmbCmd->Items().Add(command);
@@ -659,7 +694,9 @@ void TfrmMain::RunInterpreter(const AnsiString &command) {
         AddRunOutput(result.Output, result.OutputLeftOut, "標準出力");
         AddRunOutput(result.Error, result.ErrorLeftOut, "標準エラー出力");
     }
+    promptLine = NextOutputLine();
     AddOutput(Prompt());
+    stbStatus->SetSimpleText(RunSummaryText(result.End));
 }
 
 void TfrmMain::ShowRunState() {
@@ -871,6 +908,7 @@ void TfrmMain::mnuMemoClearClick(TObject *) {
     // still writes with the numbers it has.
     if (FRunningCommands.empty())
         FTerminalStyles.Reset();
+    FBlocks.Clear();
 }
 
 void TfrmMain::mnuSettingClick(TObject *) {
@@ -963,6 +1001,9 @@ void TfrmMain::LoadSettings() {
     FOutputLimitInFile = !ini.ReadString("option", "OutputLimit", "").empty();
     FOutputLimitMB =
         HeldOutputLimitMB(ini.ReadInteger("option", "OutputLimit", kDefaultOutputLimitMB));
+    FNotifyAfterInFile = !ini.ReadString("option", "NotifyAfter", "").empty();
+    FNotifyAfterSeconds =
+        std::max(0, ini.ReadInteger("option", "NotifyAfter", kDefaultNotifyAfterSeconds));
     ApplyScrollBarRule();
 }
 
@@ -996,6 +1037,9 @@ void TfrmMain::SaveSettings() {
         // [option] Escapes has no menu entry: kept as the file has it.
         if (!FEscapes.empty())
             ini.WriteString("option", "Escapes", FEscapes);
+        // [option] NotifyAfter as the limit: only once the file had it or it is not the default.
+        if (FNotifyAfterInFile || FNotifyAfterSeconds != kDefaultNotifyAfterSeconds)
+            ini.WriteInteger("option", "NotifyAfter", FNotifyAfterSeconds);
         ini.UpdateFile();
     } catch (const std::exception &e) {
         std::fprintf(stderr, "quellun: 設定ファイル %s を保存できません: %s\n", fileName.c_str(),

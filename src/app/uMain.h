@@ -1,9 +1,10 @@
 // The main window: the command box with its history, the Run button and the output view, the
 // built-in commands, the settings file and the command lists, start-up and close; stopping a run,
-// the view following one live, and the find bar.
+// the view following one live, the find bar, and the status bar with the last run's end.
 #pragma once
 
 #include "app/AppPlatform.h"
+#include "app/Blocks.h"
 #include "app/TerminalText.h"
 #include "console/ConsoleReDirect.h"
 #include "forms/ActnList.h"
@@ -71,6 +72,8 @@ public:
     TCheckBox *chkFindCase;
     TLabel *lblFindStatus;
     TButton *btnFindClose;
+    // Under the view: how the last run ended, in words.
+    TStatusBar *stbStatus;
 
     // Event handlers.
     void FormCreate(TObject *Sender);
@@ -101,6 +104,12 @@ public:
     void mnuSettingLiveClick(TObject *Sender);
     void mnuSettingColorClick(TObject *Sender);
 
+    // Each run of the interpreter as a block of the view (Blocks.h).
+    const TBlocks &Blocks() const { return FBlocks; }
+    // [option] NotifyAfter: a run at least this many seconds long is told of when it ends unseen;
+    // 0: never.
+    int NotifyAfterSeconds() const { return FNotifyAfterSeconds; }
+
 private:
     // The designed window, in the parts a reader looks for: the components and their names,
     // the bar with the command box and the Run button, the view, the find bar, the menus, and
@@ -109,6 +118,7 @@ private:
     void LayOutBands();
     void LayOutView();
     void LayOutFindBar();
+    void LayOutStatusBar();
     void BuildMenus();
     void ConnectEvents();
 
@@ -118,6 +128,8 @@ private:
     AnsiString CommandText() const;
     void ExecuteCommandLine();
     void AddOutput(std::string_view text);
+    // The line of the view where the text of the next AddOutput begins.
+    int NextOutputLine() const;
     // One stream of a run into the view; a line tells how much of it was left out, where it was
     // cut by the run's limits.
     void AddRunOutput(std::string_view text, std::uint64_t leftOut, const char *streamName);
@@ -188,6 +200,11 @@ private:
     // [option] OutputLimit in megabytes, and whether the settings file named it.
     int FOutputLimitMB = 64;
     bool FOutputLimitInFile = false;
+    // [option] NotifyAfter in seconds, and whether the settings file named it.
+    int FNotifyAfterSeconds = 10;
+    bool FNotifyAfterInFile = false;
+    // The runs of the interpreter in the view.
+    TBlocks FBlocks;
     // cmdList.ini was to be merged at start and could not be read: this session's history does
     // not hold what it holds, so it is not written over at the close.
     bool FEnteredListUnread = false;

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class TChildRun {
 public:
@@ -39,6 +40,10 @@ public:
     // running in the background is the user's and stays; else everything is ended. The child is
     // reaped (as far as the system lets a run wait for it).
     virtual void Finish(bool endedByItself) = 0;
+
+    // How the child ended (Exited or Signalled), once Finish has been called; Unknown when the
+    // system no longer tells (the child is still there, or was reaped elsewhere).
+    virtual TChildEnd Ended(std::uint32_t &code) const = 0;
 };
 
 // Starts `commandLine` on three pipes: its input at end-of-file from the start, its output and
@@ -46,8 +51,7 @@ public:
 // child cannot be started. The child run's destructor, when Finish was not called (the run was
 // left by an exception), ends everything the child started.
 std::unique_ptr<TChildRun> StartChildRun(const AnsiString &commandLine, const TRunControl *control,
-                                         TStreamCapture &output, TStreamCapture &error,
-                                         bool live);
+                                         TStreamCapture &output, TStreamCapture &error, bool live);
 
 // The clock the run loop reads its moments from: the steady clock in a run, a test's own in the
 // loop's tests.
@@ -59,7 +63,15 @@ using TDrained = std::function<void(TRunStream stream)>;
 // a stop; drains each stream (at most `drainLimit` bytes at a look while the child runs; once it
 // has ended, what was waiting at the first look); asks the child to end when the program ends or
 // `control` stops the run, forces it a second later and at every look after that, and gives up
-// five seconds after asking. True when the child ended by itself (RunChild then hands that to
-// Finish, which is left to the caller).
-bool RunChildLoop(TChildRun &child, std::size_t drainLimit, const TMessagePump &pump,
-                  const TRunControl *control, const TDrained &drained, const TRunClock &now);
+// five seconds after asking. Finish is left to the caller.
+struct TLoopEnd {
+    // The child ended without being asked (RunChild hands that to Finish).
+    bool EndedByItself = false;
+    // The loop asked the child to end (the program's end or a stop); false when it ended first.
+    bool Asked = false;
+    // When the child's end was seen (before what it left was taken in); none when the loop gave
+    // up on a child that was still there.
+    std::optional<std::chrono::steady_clock::time_point> EndSeen;
+};
+TLoopEnd RunChildLoop(TChildRun &child, std::size_t drainLimit, const TMessagePump &pump,
+                      const TRunControl *control, const TDrained &drained, const TRunClock &now);

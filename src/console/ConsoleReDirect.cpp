@@ -54,10 +54,10 @@ namespace {
 // The run, with a failure to find memory for what the child wrote told in words the user reads
 // (a 32-bit program can run out of address space on a large output); the child has been ended
 // with everything it started by then, as on any failure of a run.
-void RunChildReported(const AnsiString &commandLine, TStreamTarget output, TStreamTarget error,
-                      TOutputBudget &budget, const TMessagePump &pump, TRunControl *control) {
+TRunEnd RunChildReported(const AnsiString &commandLine, TStreamTarget output, TStreamTarget error,
+                         TOutputBudget &budget, const TMessagePump &pump, TRunControl *control) {
     try {
-        RunChild(commandLine, output, error, budget, pump, control);
+        return RunChild(commandLine, output, error, budget, pump, control);
     } catch (const std::bad_alloc &) {
         throw Exception("子プロセスの出力を保持するメモリが足りません");
     }
@@ -87,9 +87,10 @@ void RunRedirected(const AnsiString &commandLine, TRunOutput &result, std::uint6
     result.Output.clear();
     result.Error.clear();
     result.OutputLeftOut = result.ErrorLeftOut = 0;
+    result.End = {};
     TOutputBudget budget(limit);
-    RunChildReported(commandLine, {result.Output, result.OutputLeftOut},
-                     {result.Error, result.ErrorLeftOut}, budget, pump, nullptr);
+    result.End = RunChildReported(commandLine, {result.Output, result.OutputLeftOut},
+                                  {result.Error, result.ErrorLeftOut}, budget, pump, nullptr);
 }
 
 void RunRedirected(const AnsiString &commandLine, TRunOutput &result, std::uint64_t limit,
@@ -99,9 +100,10 @@ void RunRedirected(const AnsiString &commandLine, TRunOutput &result, std::uint6
     result.Output.clear();
     result.Error.clear();
     result.OutputLeftOut = result.ErrorLeftOut = 0;
+    result.End = {};
     TOutputBudget budget(limit, control.LineLimit);
-    RunChildReported(commandLine, {result.Output, result.OutputLeftOut},
-                     {result.Error, result.ErrorLeftOut}, budget, pump, &control);
+    result.End = RunChildReported(commandLine, {result.Output, result.OutputLeftOut},
+                                  {result.Error, result.ErrorLeftOut}, budget, pump, &control);
 }
 
 std::vector<AnsiString> ChildEnvironment(const std::vector<std::string_view> &current,

@@ -5,6 +5,7 @@
 #include "rtl/AnsiStrings.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <string_view>
@@ -25,7 +26,36 @@ void SetDefaultMessagePump(TMessagePump pump);
 using TEventWait = std::function<void(const std::vector<std::intptr_t> &handles, int timeoutMs)>;
 void SetDefaultEventWait(TEventWait wait);
 
-// What a run kept of what its child wrote, zero bytes removed.
+// How a run's child ended, as far as the system tells.
+enum class TChildEnd {
+    // Not known: the child was not there to be waited for (the run gave it up, or someone else
+    // reaped it).
+    Unknown,
+    // It ended with an exit status (POSIX: 0 to 255; Windows: its exit code, which is the
+    // exception status when an exception ended it, 0xC0000005 and the like).
+    Exited,
+    // POSIX: a signal ended it.
+    Signalled,
+};
+
+// The end of a run: how its child ended, whether the caller's stop ended it, and when.
+struct TRunEnd {
+    TChildEnd How = TChildEnd::Unknown;
+    // The exit status or exit code (Exited), or the signal's number (Signalled).
+    std::uint32_t Code = 0;
+    // The run ended the child because TRunControl::Stop asked it to (How then tells what the
+    // child made of that).
+    bool Stopped = false;
+    // The run's start and the moment its child's end was seen: the steady clock for how long it
+    // took, the system's clock for the time of day it ended.
+    std::chrono::steady_clock::time_point Started;
+    std::chrono::steady_clock::time_point Ended;
+    std::chrono::system_clock::time_point EndedAt;
+
+    std::chrono::steady_clock::duration Duration() const { return Ended - Started; }
+};
+
+// What a run kept of what its child wrote, zero bytes removed, and how it ended.
 struct TRunOutput {
     AnsiString Output;
     AnsiString Error;
@@ -33,6 +63,7 @@ struct TRunOutput {
     // waits on a full pipe) and counted, not kept.
     std::uint64_t OutputLeftOut = 0;
     std::uint64_t ErrorLeftOut = 0;
+    TRunEnd End;
 };
 
 // No limit on what a run keeps.

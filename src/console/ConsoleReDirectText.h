@@ -86,9 +86,9 @@ private:
 };
 
 // The run itself (RunLoop.cpp), its streams kept within `budget`; with a control, stopped when it
-// asks and its output handed over live when it takes it.
-void RunChild(const AnsiString &commandLine, TStreamTarget output, TStreamTarget error,
-              TOutputBudget &budget, const TMessagePump &pump, TRunControl *control);
+// asks and its output handed over live when it takes it. Gives how the child ended.
+TRunEnd RunChild(const AnsiString &commandLine, TStreamTarget output, TStreamTarget error,
+                 TOutputBudget &budget, const TMessagePump &pump, TRunControl *control);
 
 // The environment a child gets: `current` (the program's, each "NAME=value") with `additions`
 // put in, each in place of a variable of the same name (the name's case ignored where the system

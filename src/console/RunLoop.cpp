@@ -101,32 +101,41 @@ private:
 
 } // namespace
 
-bool RunChildLoop(TChildRun &child, std::size_t drainLimit, const TMessagePump &pump,
-                  const TRunControl *control, const TDrained &drained, const TRunClock &now) {
+TLoopEnd RunChildLoop(TChildRun &child, std::size_t drainLimit, const TMessagePump &pump,
+                      const TRunControl *control, const TDrained &drained, const TRunClock &now) {
     TEndPolicy ending;
+    TLoopEnd end;
     for (;;) {
         // A stop already acted on would wake every wait from then on: it is no longer watched.
         const std::intptr_t stop = control && !ending.Asked() ? control->StopHandle() : -1;
         // The end of the child decides, not the end of its pipes: a background program it
         // started may hold them open long after it has gone.
         const bool ended = child.Wait(ending.WaitMs(now()), stop);
+        // The run took as long as its child, not as long as taking in what it left.
+        if (ended)
+            end.EndSeen = now();
         for (const TRunStream stream : {TRunStream::Output, TRunStream::Error}) {
             Drain(child, stream, drainLimit, ended, pump, control);
             if (drained)
                 drained(stream);
         }
-        if (ended)
-            return !ending.Asked();
+        if (ended) {
+            end.Asked = ending.Asked();
+            end.EndedByItself = !end.Asked;
+            return end;
+        }
         // The program is ending, or the caller stopped the run: a child that would go on (one that
         // never ends, or writes for ever) is ended with everything it started, so that neither a
         // close nor a stop waits for it.
-        if (ending.Act(child, RunCancelled() || (control && control->StopRequested()), now()))
-            return false;
+        if (ending.Act(child, RunCancelled() || (control && control->StopRequested()), now())) {
+            end.Asked = true;
+            return end;
+        }
     }
 }
 
-void RunChild(const AnsiString &commandLine, TStreamTarget output, TStreamTarget error,
-              TOutputBudget &budget, const TMessagePump &pump, TRunControl *control) {
+TRunEnd RunChild(const AnsiString &commandLine, TStreamTarget output, TStreamTarget error,
+                 TOutputBudget &budget, const TMessagePump &pump, TRunControl *control) {
     // Live, each drain's take goes on to the caller at once instead of into the result.
     const bool live = control && control->OnOutput;
     AnsiString liveOutput, liveError;
@@ -136,6 +145,8 @@ void RunChild(const AnsiString &commandLine, TStreamTarget output, TStreamTarget
     TStreamCapture outputCapture(live ? TStreamTarget{liveOutput, output.LeftOut} : output, budget);
     TStreamCapture errorCapture(live ? TStreamTarget{liveError, error.LeftOut} : error, budget);
 
+    TRunEnd end;
+    end.Started = Clock::now();
     const std::unique_ptr<TChildRun> child =
         StartChildRun(commandLine, control, outputCapture, errorCapture, live);
     const auto deliver = [&](TRunStream stream) {
@@ -144,12 +155,25 @@ void RunChild(const AnsiString &commandLine, TStreamTarget output, TStreamTarget
         else
             errorLive.Deliver(liveError);
     };
-    const bool endedByItself =
-        RunChildLoop(*child, live ? kLiveDrainLimit : kDrainLimit, pump, control,
-                     live ? TDrained(deliver) : TDrained(), &Clock::now);
+    const TLoopEnd loop = RunChildLoop(*child, live ? kLiveDrainLimit : kDrainLimit, pump, control,
+                                       live ? TDrained(deliver) : TDrained(), &Clock::now);
     outputLive.Finish();
     errorLive.Finish();
     // What the child started in the background goes with it when the run was ended, including
     // what was left to this process when the child ended.
-    child->Finish(endedByItself);
+    child->Finish(loop.EndedByItself);
+    if (loop.EndSeen) {
+        end.Ended = *loop.EndSeen;
+        end.EndedAt = std::chrono::system_clock::now() -
+                      std::chrono::duration_cast<std::chrono::system_clock::duration>(
+                          Clock::now() - *loop.EndSeen);
+    } else {
+        end.Ended = Clock::now();
+        end.EndedAt = std::chrono::system_clock::now();
+    }
+    end.How = child->Ended(end.Code);
+    // A stop the run acted on; a child that ended by itself before that is not counted as
+    // stopped, whatever was asked meanwhile.
+    end.Stopped = control && control->StopRequested() && loop.Asked;
+    return end;
 }

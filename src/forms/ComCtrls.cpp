@@ -1,4 +1,4 @@
-// The cool bar's band layout (toolkit-independent).
+// The cool bar's band layout and the status bar's texts (toolkit-independent).
 #include "ComCtrls.h"
 
 #include <algorithm>
@@ -6,6 +6,26 @@
 TCoolBar::TCoolBar(TComponent *AOwner) : TWinControl(AOwner) {}
 
 TCoolBar::~TCoolBar() = default;
+
+TStatusBar::TStatusBar(TComponent *AOwner) : TWinControl(AOwner) {}
+
+TStatusBar::~TStatusBar() = default;
+
+void TStatusBar::SetSimpleText(const AnsiString &text) {
+    FSimpleText = text;
+    // A bar put into a window that already had its own gets one of its own here: nothing else
+    // asks for it, and the text is for the user to see now.
+    if (!HandleAllocated() && Parent() && Parent()->HandleAllocated())
+        Handle();
+    else if (HandleAllocated())
+        NativeApplyTexts();
+}
+
+void TStatusBar::SetAccessibleName(const AnsiString &name) {
+    FAccessibleName = name;
+    if (HandleAllocated())
+        NativeApplyTexts();
+}
 
 void TCoolBar::AddBand(TWinControl *control, int minHeight, int width) {
     FBands.push_back({control, minHeight, width});

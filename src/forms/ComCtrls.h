@@ -1,5 +1,5 @@
 // The cool bar: a container with bands; each band holds one control, laid out across the bar
-// after a small gripper.
+// after a small gripper. The status bar: a line of words along the window's bottom edge.
 #pragma once
 
 #include "Controls.h"
@@ -44,4 +44,28 @@ private:
     std::vector<TBand> FBands;
     int FBandIndent = GripperWidth;
     int FBandEndGap = 4;
+};
+
+// A bar that shows one line of words (SimpleText, UTF-8 text of the program), such as how the
+// last command went. It takes no focus; a screen reader finds it as a status bar, under its
+// accessible name, and reads its text.
+class TStatusBar : public TWinControl {
+public:
+    explicit TStatusBar(TComponent *AOwner);
+    ~TStatusBar() override;
+
+    const AnsiString &SimpleText() const { return FSimpleText; }
+    void SetSimpleText(const AnsiString &text);
+    const AnsiString &AccessibleName() const { return FAccessibleName; }
+    void SetAccessibleName(const AnsiString &name);
+    bool CanFocus() const override { return false; }
+
+protected:
+    void CreateHandle() override;
+
+private:
+    // Backend: the native bar takes the text and the name as they are now.
+    void NativeApplyTexts();
+    AnsiString FSimpleText;
+    AnsiString FAccessibleName;
 };

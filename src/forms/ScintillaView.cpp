@@ -252,6 +252,10 @@ bool TMemo::EndsWithLineBreak() const {
     return length > 0 && Sci(SCI_GETCHARAT, static_cast<std::uintptr_t>(length - 1)) == '\n';
 }
 
+int TMemo::LineCount() const {
+    return static_cast<int>(Sci(SCI_GETLINECOUNT));
+}
+
 namespace {
 
 // The start of the character that holds byte `pos` of the text (the position itself when a

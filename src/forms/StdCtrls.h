@@ -53,6 +53,9 @@ public:
     // breaks (see LineBreak), which the view keeps as they are. A view without styles (the
     // Linux view until it is Scintilla's) draws everything plain.
     void ApplyStyles(const std::vector<TStyleRun> &runs, std::size_t textLength);
+    // How many lines the view holds: one more than its line breaks (an empty view has one);
+    // cheap.
+    int LineCount() const;
 
     int SelStart() const;
     void SetSelStart(int value);

@@ -21,6 +21,8 @@
 //   lonecr                   "abc" and a CR, nothing after
 //   bulk N                   N letters "a" and no line break
 //   lines N                  the numbers 1 to N, a line each
+//   exit CODE                ends at once with the exit code CODE (0x... for hexadecimal): on
+//                            Windows an exception status, as a program an exception ended has
 // Line breaks are the system's own (CR LF on Windows), as its programs write them.
 #ifdef _WIN32
 #include <windows.h>
@@ -147,6 +149,13 @@ int main(int argc, char **argv) {
     const std::string arg = argc > 2 ? argv[2] : "";
     if (mode == "forever") {
         WaitForEver();
+    } else if (mode == "exit") {
+        const unsigned long code = std::strtoul(arg.c_str(), nullptr, 0);
+#ifdef _WIN32
+        ::ExitProcess(static_cast<UINT>(code));
+#else
+        std::_Exit(static_cast<int>(code));
+#endif
     } else if (mode == "ready" || mode == "deaf") {
 #ifndef _WIN32
         if (mode == "deaf")

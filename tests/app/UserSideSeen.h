@@ -5,6 +5,7 @@
 #pragma once
 
 #include "UserSide.h"
+#include "forms/ComCtrls.h"
 
 #include <cstdint>
 #include <optional>
@@ -47,5 +48,19 @@ bool ControlShown(TWinControl *control);
 AnsiString LabelText(TLabel *label);
 // A click on the check box.
 void ClickCheckBox(TCheckBox *box);
+
+// The status bar as the window system shows it: its text, in the system's code page.
+AnsiString StatusBarText(TStatusBar *bar);
+#ifndef _WIN32
+// What an assistive technology is told of the bar through Qt's accessibility: whether it is a
+// status bar, its name, and the text it reads there. (On Windows the system's own accessibility
+// object of the status bar control serves it; wine's oleacc has none to test.)
+struct TAccessibleStatus {
+    bool StatusBarRole = false;
+    AnsiString Name;
+    AnsiString Text;
+};
+TAccessibleStatus AccessibleStatus(TStatusBar *bar);
+#endif
 
 } // namespace user

@@ -105,6 +105,11 @@ public:
         FEvents.push_back({TEvent::Force, FNowMs});
     }
     void Finish(bool) override { FFinished = true; }
+    // How the child ended is RunChild's to ask, after the loop: the loop never does.
+    TChildEnd Ended(std::uint32_t &) const override {
+        ADD_FAILURE() << "the loop asked how the child ended";
+        return TChildEnd::Unknown;
+    }
 
 private:
     double EndMs() const {
@@ -139,7 +144,9 @@ TRun RunScript(const TScript &script) {
     TRunControl control;
     TScriptedChild child(script, control);
     const bool endedByItself = RunChildLoop(
-        child, kDrainLimit, [&] { child.Pump(); }, &control, nullptr, [&] { return child.Now(); });
+                                   child, kDrainLimit, [&] { child.Pump(); }, &control, nullptr,
+                                   [&] { return child.Now(); })
+                                   .EndedByItself;
     EXPECT_FALSE(child.Finished()) << "Finish is the caller's";
     return {child.Events(), endedByItself, child.NowMs(), child.LongestWaitMs()};
 }

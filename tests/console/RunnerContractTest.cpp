@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -241,6 +242,10 @@ TEST_P(TRunRedirected, AStopEndsTheChildAndWhatItStartedAndTheRunKeepsWhatWasWri
             };
             RunRedirected(c.Line, result, kNoOutputLimit, control);
             ASSERT_TRUE(control.StopRequested()) << seen;
+            // The run says it was stopped, whatever the child made of the request, and the child
+            // was waited for: how it ended is known.
+            EXPECT_TRUE(result.End.Stopped);
+            EXPECT_NE(result.End.How, TChildEnd::Unknown);
             pids = runner::TreeProcesses(seen);
             // What the child wrote once it was asked to end was still taken in and handed on.
             const std::size_t named = seen.find('\n') + 1;
@@ -258,6 +263,39 @@ TEST_P(TRunRedirected, AStopEndsTheChildAndWhatItStartedAndTheRunKeepsWhatWasWri
         EXPECT_EQ(runner::OpenHandles(), before);
         EXPECT_TRUE(runner::NoChildLeft());
     }
+}
+
+// How the child ended, from the system (the build's exit statuses, signals and exception
+// statuses), and when: a run not stopped never says so.
+TEST_P(TRunRedirected, TellsHowTheChildEnded) {
+    for (const runner::TEndCase &c : runner::EndCases()) {
+        SCOPED_TRACE(c.Name);
+        TRunOutput result;
+        result.End.Stopped = true;
+        RunRedirected(c.Line, result, kNoOutputLimit);
+        EXPECT_EQ(result.End.How, c.How);
+        EXPECT_EQ(result.End.Code, c.Code) << std::hex << result.End.Code;
+        EXPECT_FALSE(result.End.Stopped);
+    }
+    EXPECT_TRUE(runner::NoChildLeft());
+}
+
+TEST_P(TRunRedirected, TellsWhenTheRunStartedAndEnded) {
+    using namespace std::chrono;
+    const auto steadyBefore = steady_clock::now();
+    const auto before = system_clock::now();
+    TRunOutput result;
+    RunRedirected(runner::QuietFor300Ms(), result, kNoOutputLimit);
+    const auto steadyAfter = steady_clock::now();
+    const auto after = system_clock::now();
+    EXPECT_EQ(result.End.How, TChildEnd::Exited);
+    EXPECT_EQ(result.End.Code, 0u);
+    // The child's own time at least, and within the call.
+    EXPECT_GE(result.End.Duration(), milliseconds(300));
+    EXPECT_GE(result.End.Started, steadyBefore);
+    EXPECT_LE(result.End.Ended, steadyAfter);
+    EXPECT_GE(result.End.EndedAt, before + milliseconds(300));
+    EXPECT_LE(result.End.EndedAt, after);
 }
 
 INSTANTIATE_TEST_SUITE_P(WaitWays, TRunRedirected, testing::ValuesIn(runner::WaitWays()),

@@ -188,6 +188,23 @@ AnsiString SilentForTwoSeconds() {
     return Child("sleep 2000");
 }
 
+AnsiString QuietFor300Ms() {
+    return Child("sleep 300");
+}
+
+std::vector<TEndCase> EndCases() {
+    // cmd.exe hands on the exit code of the program it ran. A program an exception ended has the
+    // exception status for exit code: one that ends so by itself and one that leaves an exception
+    // unhandled.
+    return {
+        {"success", "cmd.exe /c exit /b 0", TChildEnd::Exited, 0},
+        {"exit code 3", "cmd.exe /c exit /b 3", TChildEnd::Exited, 3},
+        {"an exception status as exit code", Child("exit 0xC0000005"), TChildEnd::Exited,
+         0xC0000005u},
+        {"an unhandled exception", Child("raise 0xC0000094"), TChildEnd::Exited, 0xC0000094u},
+    };
+}
+
 TOutputCase Hi() {
     return {"hi", "cmd.exe /c echo hi", "hi\r\n", ""};
 }
@@ -346,6 +363,23 @@ TOutputCase NumberAndLetter(int i) {
 
 AnsiString SilentForTwoSeconds() {
     return "sleep 2";
+}
+
+AnsiString QuietFor300Ms() {
+    return "sleep 0.3";
+}
+
+std::vector<TEndCase> EndCases() {
+    return {
+        {"success", "exit 0", TChildEnd::Exited, 0},
+        {"exit status 3", "exit 3", TChildEnd::Exited, 3},
+        {"the largest exit status", "exit 255", TChildEnd::Exited, 255},
+        {"a segmentation fault", "kill -SEGV $$", TChildEnd::Signalled, SIGSEGV},
+        {"killed", "kill -KILL $$", TChildEnd::Signalled, SIGKILL},
+        // The interpreter's own status for a program a signal ended is an exit status.
+        {"a program of the line killed", "sh -c 'kill -TERM $$'; exit $?", TChildEnd::Exited,
+         128 + SIGTERM},
+    };
 }
 
 TOutputCase Hi() {

@@ -7,11 +7,13 @@
 
 #include "common/TestFiles.h"
 
+#include "console/ConsoleReDirect.h"
 #include "rtl/AnsiStrings.h"
 
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -75,6 +77,17 @@ TOutputCase NumberAndLetter(int i);
 
 // A child that writes nothing and ends after two seconds.
 AnsiString SilentForTwoSeconds();
+// A child that writes nothing and ends after about 300 ms with exit status 0.
+AnsiString QuietFor300Ms();
+
+// Children that end in each of the ways a run tells apart, and what the run must say of it.
+struct TEndCase {
+    std::string Name;
+    AnsiString Line;
+    TChildEnd How;
+    std::uint32_t Code;
+};
+std::vector<TEndCase> EndCases();
 // A child that writes "hi" on a line.
 TOutputCase Hi();
 // The run started from the pump of another, and that other, which goes on for a while.

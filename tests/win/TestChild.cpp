@@ -10,6 +10,9 @@
 //   background        the same, but ends at once and leaves its child holding the pipes
 //   args ...          writes each further argument on a line of its own, as the C runtime
 //                     split the command line
+//   exit CODE         ends with the exit code CODE (0x... for hexadecimal), as a program that
+//                     an exception ended has its exception status for exit code
+//   raise CODE        raises the exception CODE and leaves it unhandled
 #include <windows.h>
 // After windows.h, which it needs.
 #include <tlhelp32.h>
@@ -99,6 +102,16 @@ int main(int argc, char **argv) {
                                      std::to_string(child.dwProcessId) + "\r\n");
         if (mode == "tree")
             ::WaitForSingleObject(child.hProcess, INFINITE);
+    } else if (mode == "exit" && argc > 2) {
+        ::ExitProcess(static_cast<UINT>(std::strtoul(argv[2], nullptr, 0)));
+    } else if (mode == "raise" && argc > 2) {
+        // The system's last handler ends the program with the exception's status as its exit
+        // code; without the filter's answer wine would start its debugger and wait.
+        ::SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX);
+        ::SetUnhandledExceptionFilter(
+            [](EXCEPTION_POINTERS *) -> LONG { return EXCEPTION_EXECUTE_HANDLER; });
+        ::RaiseException(static_cast<DWORD>(std::strtoul(argv[2], nullptr, 0)),
+                         EXCEPTION_NONCONTINUABLE, 0, nullptr);
     } else if (mode == "args") {
         for (int i = 2; i < argc; ++i)
             Write(STD_OUTPUT_HANDLE, std::string(argv[i]) + "\r\n");

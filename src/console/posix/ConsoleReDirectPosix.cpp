@@ -28,6 +28,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -272,8 +273,10 @@ public:
             return true;
         int status = 0;
         const pid_t r = ::waitpid(FPid, &status, WNOHANG);
-        if (r == FPid || (r < 0 && errno == ECHILD))
-            Reaped();
+        if (r == FPid)
+            Reaped(status);
+        else if (r < 0 && errno == ECHILD)
+            Reaped(std::nullopt);
         return FReaped;
     }
 
@@ -282,9 +285,25 @@ public:
         if (FReaped)
             return;
         int status = 0;
-        while (::waitpid(FPid, &status, 0) < 0 && errno == EINTR) {
+        pid_t r;
+        while ((r = ::waitpid(FPid, &status, 0)) < 0 && errno == EINTR) {
         }
-        Reaped();
+        Reaped(r == FPid ? std::optional<int>(status) : std::nullopt);
+    }
+
+    // How the child ended, once reaped here; Unknown when it was reaped elsewhere.
+    TChildEnd Ended(std::uint32_t &code) const {
+        if (!FStatus)
+            return TChildEnd::Unknown;
+        if (WIFEXITED(*FStatus)) {
+            code = static_cast<std::uint32_t>(WEXITSTATUS(*FStatus));
+            return TChildEnd::Exited;
+        }
+        if (WIFSIGNALED(*FStatus)) {
+            code = static_cast<std::uint32_t>(WTERMSIG(*FStatus));
+            return TChildEnd::Signalled;
+        }
+        return TChildEnd::Unknown;
     }
 
     // Sends `sig` to the child's process group (while the child is not reaped, its number
@@ -297,8 +316,10 @@ public:
     }
 
 private:
-    void Reaped() {
+    // `status`: the wait status, when this process reaped the child.
+    void Reaped(std::optional<int> status) {
         FReaped = true;
+        FStatus = status;
         FEntry.Release();
     }
 
@@ -306,6 +327,7 @@ private:
     std::vector<TProcessId> FChildrenBefore;
     TRunChildEntry &FEntry;
     bool FReaped = false;
+    std::optional<int> FStatus;
 };
 
 // One read end, and whether it has reached its end.
@@ -449,6 +471,7 @@ public:
             FChild.SignalAll(SIGKILL);
         FChild.Reap();
     }
+    TChildEnd Ended(std::uint32_t &code) const override { return FChild.Ended(code); }
 
 private:
     TPosixChildRun(TPipe input, TPipe output, TPipe error, const AnsiString &commandLine,

@@ -367,6 +367,16 @@ public:
         if (endedByItself)
             FJob->LetLive();
     }
+    // The exit code as the system keeps it: an exception status (0xC0000005) is one as well.
+    // A child still there when the run gave it up has none yet.
+    TChildEnd Ended(std::uint32_t &code) const override {
+        DWORD exitCode = 0;
+        if (::WaitForSingleObject(FProcess.Get(), 0) != WAIT_OBJECT_0 ||
+            !::GetExitCodeProcess(FProcess.Get(), &exitCode))
+            return TChildEnd::Unknown;
+        code = exitCode;
+        return TChildEnd::Exited;
+    }
 
 private:
     TPipeReader &Reader(TRunStream stream) {

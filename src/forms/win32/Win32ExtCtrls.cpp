@@ -1,10 +1,12 @@
 // Win32 backend of the containers: panels and the cool bar are plain windows of the program's
 // own classes that draw their bevel (and the cool bar its band's gripper); their children are
-// placed by the shared alignment code.
+// placed by the shared alignment code. The status bar is the system's common control.
 #include "Win32Native.h"
 
 #include "forms/ComCtrls.h"
 #include "forms/ExtCtrls.h"
+
+#include <commctrl.h>
 
 using namespace w32;
 
@@ -53,4 +55,22 @@ void TCoolBar::CreateHandle() {
         return PaintContainer(hwnd, msg, true);
     };
     AttachNative();
+}
+
+void TStatusBar::CreateHandle() {
+    const HWND parent = ParentWindowFor(this);
+    if (HandleAllocated())
+        return;
+    // Placed by the shared alignment code like every other control, not by the bar itself at
+    // the bottom of its parent; and without a grip, as it lies along the view.
+    FNative->hwnd = CreateControlWindow(this, parent, STATUSCLASSNAMEW, L"",
+                                        CCS_NOPARENTALIGN | CCS_NORESIZE | CCS_NODIVIDER);
+    AttachNative();
+    NativeApplyTexts();
+}
+
+void TStatusBar::NativeApplyTexts() {
+    // The bar's one part holds the text; screen readers read the bar's parts.
+    ::SendMessageW(FNative->hwnd, SB_SETTEXTW, 0,
+                   reinterpret_cast<LPARAM>(WideFromUtf8(FSimpleText).c_str()));
 }

@@ -4,6 +4,7 @@
 
 #include "forms/qt/QtNative.h"
 
+#include <QAccessible>
 #include <QCheckBox>
 #include <QLabel>
 #include <QTest>
@@ -103,6 +104,25 @@ void ClickCheckBox(TCheckBox *box) {
     // On the mark itself, at the left edge.
     QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, QPoint(6, w->height() / 2));
     ProcessEvents();
+}
+
+AnsiString StatusBarText(TStatusBar *bar) {
+    const QLabel *label = WidgetOf(bar)->findChild<QLabel *>();
+    return label ? FromQ(label->text()) : AnsiString();
+}
+
+TAccessibleStatus AccessibleStatus(TStatusBar *bar) {
+    TAccessibleStatus seen;
+    QAccessibleInterface *a = QAccessible::queryAccessibleInterface(WidgetOf(bar));
+    if (!a)
+        return seen;
+    seen.StatusBarRole = a->role() == QAccessible::StatusBar;
+    seen.Name = FromQ(a->text(QAccessible::Name));
+    // What a screen reader reads of the bar: the names of what it holds.
+    for (int i = 0; i < a->childCount(); ++i)
+        if (QAccessibleInterface *child = a->child(i))
+            seen.Text += FromQ(child->text(QAccessible::Name));
+    return seen;
 }
 
 } // namespace user

@@ -5,6 +5,7 @@
 #include "forms/win32/Win32Native.h"
 
 #include <Scintilla.h>
+#include <commctrl.h>
 
 using w32::AnsiFromWide;
 
@@ -115,6 +116,15 @@ void ClickCheckBox(TCheckBox *box) {
     ::PostMessageW(hwnd, WM_LBUTTONDOWN, MK_LBUTTON, at);
     ::PostMessageW(hwnd, WM_LBUTTONUP, 0, at);
     ProcessEvents();
+}
+
+AnsiString StatusBarText(TStatusBar *bar) {
+    const HWND hwnd = bar->Handle();
+    const auto length = LOWORD(::SendMessageW(hwnd, SB_GETTEXTLENGTHW, 0, 0));
+    std::wstring text(length + 1, L'\0');
+    ::SendMessageW(hwnd, SB_GETTEXTW, 0, reinterpret_cast<LPARAM>(text.data()));
+    text.resize(length);
+    return AnsiFromWide(text);
 }
 
 } // namespace user

@@ -1,0 +1,185 @@
+// How a run ended, as the window tells it: the status bar under the view with the last run's
+// status, time and end time in words (and what an assistive technology reads of it), and the
+// blocks the window keeps of its runs: where each typed line and prompt is, how it ended; none
+// for the built-in commands, none left after the view is cleared.
+#include "AppHarness.h"
+#include "BuildSide.h"
+#include "ChildProcesses.h"
+#include "UserSideSeen.h"
+
+#include <string>
+#include <vector>
+
+namespace {
+
+// The view's lines, without their line breaks.
+std::vector<AnsiString> ViewLines() {
+    const AnsiString text = frmMain->MemoConsole->Text();
+    std::vector<AnsiString> lines;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t end = text.find('\n', start);
+        AnsiString line = text.substr(start, end == AnsiString::npos ? end : end - start);
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        lines.push_back(line);
+        if (end == AnsiString::npos)
+            return lines;
+        start = end + 1;
+    }
+}
+
+bool StartsWith(const AnsiString &text, const AnsiString &prefix) {
+    return text.compare(0, prefix.size(), prefix) == 0;
+}
+
+bool EndsWith(const AnsiString &text, const AnsiString &suffix) {
+    return text.size() >= suffix.size() &&
+           text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
+} // namespace
+
+TEST_F(AppTest, TheStatusBarTellsHowTheLastRunEndedAndTheBlockKeepsIt) {
+    struct TCase {
+        const char *Name;
+        AnsiString Line;
+        // The status as the bar begins with it (UTF-8), and the margin's mark.
+        const char *Status;
+        TBlockMark Mark;
+    };
+    const std::vector<TCase> cases = {
+        {"success", "exit 0", "成功、", TBlockMark::Success},
+        {"an exit status", "exit 3", "終了コード 3、", TBlockMark::Failure},
+        build::Windows()
+            ? TCase{"an exception status", ChildLine("exit 0xC0000005"),
+                    "終了コード 0xC0000005 アクセス違反、", TBlockMark::Failure}
+            : TCase{"a signal", "kill -SEGV $$", "シグナル SIGSEGV、", TBlockMark::Failure},
+    };
+    StartWindow();
+    // Nothing has run yet: the bar is empty, and there is no block.
+    EXPECT_EQ(user::StatusBarText(frmMain->stbStatus), "");
+    EXPECT_TRUE(frmMain->Blocks().Items().empty());
+    std::size_t runs = 0;
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        TypeAndEnter(c.Line);
+        ASSERT_EQ(frmMain->Blocks().Items().size(), ++runs);
+        const TBlock &block = frmMain->Blocks().Items().back();
+        EXPECT_FALSE(block.Running);
+        EXPECT_EQ(MarkOf(block), c.Mark);
+        EXPECT_FALSE(block.End.Stopped);
+        // The bar says it in words, with the time the run took and when it ended, as the block
+        // has them, in a window of its own (not one made only when a test asks for it).
+        EXPECT_TRUE(frmMain->stbStatus->HandleAllocated());
+        const AnsiString shown = user::StatusBarText(frmMain->stbStatus);
+        EXPECT_TRUE(StartsWith(shown, SystemText(c.Status))) << AnsiToUtf8(shown);
+        EXPECT_TRUE(EndsWith(shown, SystemText(" に終了"))) << AnsiToUtf8(shown);
+        EXPECT_EQ(shown, SystemText(RunSummaryText(block.End)));
+        // The block's lines are the typed line and the prompt after it in the view.
+        const std::vector<AnsiString> lines = ViewLines();
+        ASSERT_LT(block.PromptLine, static_cast<int>(lines.size()));
+        EXPECT_EQ(lines[block.Line], c.Line);
+        EXPECT_EQ(block.OutputLine, block.Line + 1);
+        EXPECT_EQ(lines[block.PromptLine], startDir.string() + ">");
+        EXPECT_EQ(frmMain->Blocks().At(block.PromptLine), &block);
+    }
+    EXPECT_TRUE(Boxes().empty());
+}
+
+TEST_F(AppTest, AStoppedRunReadsStoppedAndTheBarIsReadAsAStatusBar) {
+    StartWindow();
+    fs::remove(startDir / "child.pid");
+    TypeIntoBox(ChildLine("ready child.pid"));
+    bool stopped = false;
+    user::TWindowTimer stopper(20, [&] {
+        if (stopped || !fs::exists(startDir / "child.pid"))
+            return;
+        stopped = true;
+        // While the run goes on its block says so.
+        EXPECT_TRUE(frmMain->Blocks().AnyRunning());
+        user::PressKey(VK_ESCAPE);
+    });
+    user::PressKey(VK_RETURN);
+    ASSERT_TRUE(stopped);
+    ASSERT_EQ(frmMain->Blocks().Items().size(), 1u);
+    const TBlock &block = frmMain->Blocks().Items().back();
+    EXPECT_TRUE(block.End.Stopped);
+    EXPECT_EQ(MarkOf(block), TBlockMark::Stopped);
+    const AnsiString shown = user::StatusBarText(frmMain->stbStatus);
+    EXPECT_TRUE(StartsWith(shown, SystemText("中止、"))) << AnsiToUtf8(shown);
+
+#ifndef _WIN32
+    // An assistive technology finds a status bar under its name and reads the same words.
+    const user::TAccessibleStatus seen = user::AccessibleStatus(frmMain->stbStatus);
+    EXPECT_TRUE(seen.StatusBarRole);
+    EXPECT_EQ(seen.Name, SystemText("実行結果"));
+    EXPECT_EQ(seen.Text, shown);
+#endif
+
+    // The bar lies along the window's bottom edge, under the view, and is seen.
+    EXPECT_TRUE(user::ControlShown(frmMain->stbStatus));
+    EXPECT_GE(frmMain->stbStatus->Top(),
+              frmMain->MemoConsole->Top() + frmMain->MemoConsole->Height());
+    EXPECT_EQ(frmMain->stbStatus->Top() + frmMain->stbStatus->Height(), frmMain->ClientHeight());
+    EXPECT_EQ(frmMain->stbStatus->Width(), frmMain->ClientWidth());
+    build::EndProcess(std::stol(ReadFile(startDir / "child.pid")));
+}
+
+TEST_F(AppTest, BuiltInCommandsGetNoBlockAndClearingTheViewDropsThem) {
+    StartWindow();
+    TypeAndEnter("exit 3");
+    const AnsiString afterRun = user::StatusBarText(frmMain->stbStatus);
+    ASSERT_EQ(frmMain->Blocks().Items().size(), 1u);
+    // An empty line, cd, a drive change: no block, and the bar still tells of the last run.
+    const build::TDriveLine drive = build::DriveLine(startDir);
+    for (const AnsiString &line : {AnsiString(""), AnsiString("cd ."), drive.Line}) {
+        SCOPED_TRACE(line);
+        TypeAndEnter(line);
+        EXPECT_EQ(frmMain->Blocks().Items().size(), 1u);
+        EXPECT_EQ(user::StatusBarText(frmMain->stbStatus), afterRun);
+    }
+    // cls empties the view and drops the blocks; the next run's block is the only one.
+    TypeAndEnter("cls");
+    EXPECT_TRUE(frmMain->Blocks().Items().empty());
+    TypeAndEnter("exit 0");
+    ASSERT_EQ(frmMain->Blocks().Items().size(), 1u);
+    EXPECT_EQ(ViewLines()[frmMain->Blocks().Items()[0].Line], "exit 0");
+    EXPECT_TRUE(Boxes().empty());
+}
+
+// [option] NotifyAfter: seconds a run lasts before its end unseen is told of (default 10, 0 off),
+// read at start and written back only when the file named it or it is not the default.
+TEST_F(AppTest, NotifyAfterIsReadAndWrittenBackOnlyWhenTheFileNamedIt) {
+    struct TCase {
+        const char *Name;
+        std::string Before;
+        int Seconds;
+        std::string After;
+    };
+    const std::string form = "[Form]\nTop=25\nLeft=15\nHeight=480\nWidth=640\n";
+    const std::string menu = "[menu]\nCmdSave=1\nDefaultLoad=1\nAddLoad=0\n";
+    const std::string option = "[option]\nWardWrap=0\nAuto=0\n";
+    const TCase cases[] = {
+        {"not named: the default, the file stays as it was", form + menu + option, 10,
+         form + menu + option},
+        {"named with the default: kept", form + menu + option + "NotifyAfter=10\n", 10,
+         form + menu + option + "NotifyAfter=10\n"},
+        {"off", form + menu + "[option]\nNotifyAfter=0\n", 0,
+         form + menu + "[option]\nNotifyAfter=0\nWardWrap=0\nAuto=0\n"},
+        {"another value", form + menu + option + "NotifyAfter=45\n", 45,
+         form + menu + option + "NotifyAfter=45\n"},
+        {"below zero: off, written so", form + menu + option + "NotifyAfter=-5\n", 0,
+         form + menu + option + "NotifyAfter=0\n"},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        WriteFile(settingsFile, c.Before);
+        StartWindow();
+        EXPECT_EQ(frmMain->NotifyAfterSeconds(), c.Seconds);
+        frmMain->SetBounds(15, 25, 640, 480);
+        ASSERT_TRUE(CloseWindow());
+        EXPECT_EQ(ReadFile(settingsFile), c.After);
+        DestroyWindow();
+    }
+}
