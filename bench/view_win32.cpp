@@ -26,6 +26,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cwchar>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -160,6 +161,7 @@ PROCESS_MEMORY_COUNTERS Memory(HANDLE process) {
 struct TProgramRound {
     bool Ok = false;
     double Seconds = 0, LongestAnswerMs = 0;
+    double RunSeconds = 0;           // to the caption no longer saying that a command runs
     double GrownWs = 0, GrownCm = 0; // bytes beyond the idle window's
 };
 
@@ -235,10 +237,19 @@ TProgramRound RunProgram(const std::string &program, const std::string &folder,
     ::PostMessageW(windows.Edit, WM_KEYDOWN, VK_RETURN, enter);
     ::PostMessageW(windows.Edit, WM_KEYUP, VK_RETURN, enter | (static_cast<LPARAM>(3) << 30));
     const std::size_t length = before + line.size() + outputBytes + prompt.size();
+    bool sawRun = false;
     for (;;) {
         if (!Ask(windows.Main, WM_NULL, 0, answer, took))
             break;
         longest = std::max(longest, took);
+        // The caption of another process's window is read without a message to it.
+        wchar_t caption[16] = {};
+        ::GetWindowTextW(windows.Main, caption, 16);
+        const bool running = std::wcsncmp(caption, L"\u5B9F\u884C\u4E2D", 3) == 0;
+        if (running)
+            sawRun = true;
+        else if (sawRun && round.RunSeconds == 0)
+            round.RunSeconds = Now() - start;
         if (ViewEndsWith(windows.View, length, prompt, longest)) {
             round.Ok = true;
             break;
@@ -307,7 +318,7 @@ int main(int argc, char **argv) {
     bool allOk = true;
     for (const double mb : sizes) {
         const std::size_t bytes = WriteLines(folder + "\\big.txt", mb);
-        std::vector<double> window, answer, ws, cm, bare, bareConsole;
+        std::vector<double> window, run, answer, ws, cm, bare, bareConsole;
         for (int r = 0; r < rounds; ++r) {
             double start = Now();
             const std::size_t got = bench::PlainCapture(child).size();
@@ -322,6 +333,7 @@ int main(int argc, char **argv) {
                 continue;
             }
             window.push_back(round.Seconds);
+            run.push_back(round.RunSeconds);
             answer.push_back(round.LongestAnswerMs);
             ws.push_back(round.GrownWs / static_cast<double>(bytes));
             cm.push_back(round.GrownCm / static_cast<double>(bytes));
@@ -331,10 +343,10 @@ int main(int argc, char **argv) {
             continue;
         const double ratio = Median(window) / Median(bare);
         const double ratioConsole = Median(window) / Median(bareConsole);
-        std::printf("%5.0f MB program %s s; bare reader %s s, its child with a console of its "
-                    "own %s s\n",
-                    mb, Range(window, "%.2f").c_str(), Range(bare, "%.2f").c_str(),
-                    Range(bareConsole, "%.2f").c_str());
+        std::printf("%5.0f MB program %s s (the run %s s); bare reader %s s, its child with a "
+                    "console of its own %s s\n",
+                    mb, Range(window, "%.2f").c_str(), Range(run, "%.2f").c_str(),
+                    Range(bare, "%.2f").c_str(), Range(bareConsole, "%.2f").c_str());
         std::printf("         longest answer %s ms; peak memory beyond the idle window, per byte "
                     "of output: working set %s, committed %s\n",
                     Range(answer, "%.0f").c_str(), Range(ws, "%.2f").c_str(),
