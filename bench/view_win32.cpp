@@ -332,6 +332,11 @@ int main(int argc, char **argv) {
                 allOk = false;
                 continue;
             }
+            std::printf("%5.0f MB round %d: program %.2f s (the run %.2f s), bare reader %.2f s, "
+                        "with a console %.2f s, longest answer %.0f ms\n",
+                        mb, r + 1, round.Seconds, round.RunSeconds, bare.back(), bareConsole.back(),
+                        round.LongestAnswerMs);
+            std::fflush(stdout);
             window.push_back(round.Seconds);
             run.push_back(round.RunSeconds);
             answer.push_back(round.LongestAnswerMs);
