@@ -23,8 +23,10 @@ inline void MakePipe(UniqueHandle &read, UniqueHandle &write, bool childReads) {
     childEnd.Reset(copy);
 }
 
-// The child's standard output, whole.
-inline std::string PlainCapture(const std::string &commandLine) {
+// The child's standard output, whole. `extraFlags` adds creation flags: CREATE_NEW_CONSOLE
+// gives the child the console of its own that the system gives the child of a window program
+// (which has none to pass on), where this console program would otherwise pass on its own.
+inline std::string PlainCapture(const std::string &commandLine, DWORD extraFlags = 0) {
     UniqueHandle outRead, outWrite, inRead, inWrite, errRead, errWrite;
     MakePipe(outRead, outWrite, false);
     MakePipe(inRead, inWrite, true);
@@ -38,8 +40,9 @@ inline std::string PlainCapture(const std::string &commandLine) {
     startup.hStdError = errWrite.Get();
     std::string line = commandLine;
     PROCESS_INFORMATION started{};
-    if (!::CreateProcessA(nullptr, line.data(), nullptr, nullptr, TRUE, NORMAL_PRIORITY_CLASS,
-                          nullptr, nullptr, &startup, &started)) {
+    if (!::CreateProcessA(nullptr, line.data(), nullptr, nullptr, TRUE,
+                          NORMAL_PRIORITY_CLASS | extraFlags, nullptr, nullptr, &startup,
+                          &started)) {
         std::fprintf(stderr, "cannot start %s\n", commandLine.c_str());
         std::exit(1);
     }
