@@ -66,6 +66,12 @@ PROCESS_INFORMATION StartSleeper() {
     return started;
 }
 
+// The last handler's answer that ends the program with the exception's status as its exit code
+// (a function of the system's calling convention: a lambda converts to none on 32-bit Windows).
+LONG WINAPI EndWithTheStatus(EXCEPTION_POINTERS *) {
+    return EXCEPTION_EXECUTE_HANDLER;
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
@@ -108,8 +114,7 @@ int main(int argc, char **argv) {
         // The system's last handler ends the program with the exception's status as its exit
         // code; without the filter's answer wine would start its debugger and wait.
         ::SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX);
-        ::SetUnhandledExceptionFilter(
-            [](EXCEPTION_POINTERS *) -> LONG { return EXCEPTION_EXECUTE_HANDLER; });
+        ::SetUnhandledExceptionFilter(EndWithTheStatus);
         ::RaiseException(static_cast<DWORD>(std::strtoul(argv[2], nullptr, 0)),
                          EXCEPTION_NONCONTINUABLE, 0, nullptr);
     } else if (mode == "args") {
