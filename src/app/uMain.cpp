@@ -531,14 +531,31 @@ void TfrmMain::ExecuteCommandLine() {
     RunInterpreter(command);
 }
 
-void TfrmMain::AddRunOutput(std::string_view text, std::uint64_t leftOut, const char *streamName) {
+namespace {
+
+// The colour the error stream's text is drawn in where the program asks for none (0xRRGGBB): a
+// dark red, read apart from the plain text and from a program's own bright red.
+constexpr std::int32_t kErrorFore = 0xA00000;
+
+std::int32_t PlainForeOf(TRunStream stream) {
+    return stream == TRunStream::Error ? kErrorFore : TTextStyle::kViewText;
+}
+
+const char *StreamName(TRunStream stream) {
+    return stream == TRunStream::Error ? "標準エラー出力" : "標準出力";
+}
+
+} // namespace
+
+void TfrmMain::AddRunOutput(std::string_view text, std::uint64_t leftOut, TRunStream stream) {
     if (EscapesRaw()) {
         AddOutput(text);
     } else {
         TTerminalText terminal(FTerminalStyles, LineBreak());
+        terminal.SetPlainFore(PlainForeOf(stream));
         AddShownOutput(terminal.FeedAll(text));
     }
-    AddLeftOutNotice(leftOut, streamName);
+    AddLeftOutNotice(leftOut, StreamName(stream));
 }
 
 bool TfrmMain::EscapesRaw() const {
@@ -648,12 +665,15 @@ void TfrmMain::RunInterpreter(const AnsiString &command) {
         writesSeen = ++FViewWrites;
     };
     if (live)
-        control.OnOutput = [&](TRunStream, std::string_view text) {
+        control.OnOutput = [&](TRunStream stream, std::string_view text) {
             if (raw) {
                 ++FViewWrites;
                 MemoConsole->AppendText(text);
                 return;
             }
+            // The one filter keeps what a piece left unfinished (a CR whose LF comes next, a
+            // sequence cut in two); only the colour of plain text follows the stream.
+            terminal.SetPlainFore(PlainForeOf(stream));
             showLive([&] { return terminal.Feed(text); });
         };
     FRunningCommands.push_back({command, &control});
@@ -688,11 +708,11 @@ void TfrmMain::RunInterpreter(const AnsiString &command) {
             showLive([&] { return terminal.Finish(); });
         if (!MemoConsole->EndsWithLineBreak())
             MemoConsole->AppendText(LineBreak());
-        AddLeftOutNotice(result.OutputLeftOut, "標準出力");
-        AddLeftOutNotice(result.ErrorLeftOut, "標準エラー出力");
+        AddLeftOutNotice(result.OutputLeftOut, StreamName(TRunStream::Output));
+        AddLeftOutNotice(result.ErrorLeftOut, StreamName(TRunStream::Error));
     } else {
-        AddRunOutput(result.Output, result.OutputLeftOut, "標準出力");
-        AddRunOutput(result.Error, result.ErrorLeftOut, "標準エラー出力");
+        AddRunOutput(result.Output, result.OutputLeftOut, TRunStream::Output);
+        AddRunOutput(result.Error, result.ErrorLeftOut, TRunStream::Error);
     }
     promptLine = NextOutputLine();
     AddOutput(Prompt());

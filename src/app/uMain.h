@@ -131,8 +131,8 @@ private:
     // The line of the view where the text of the next AddOutput begins.
     int NextOutputLine() const;
     // One stream of a run into the view; a line tells how much of it was left out, where it was
-    // cut by the run's limits.
-    void AddRunOutput(std::string_view text, std::uint64_t leftOut, const char *streamName);
+    // cut by the run's limits. The error stream's text is drawn in a colour of its own.
+    void AddRunOutput(std::string_view text, std::uint64_t leftOut, TRunStream stream);
     // A block as a terminal shows it (TTerminalText), on lines of its own as AddOutput puts it.
     void AddShownOutput(const TShownText &shown);
     // What a live run's filter made of its latest piece, at the end of the view.
