@@ -739,6 +739,12 @@ void TfrmMain::mnuEditStopClick(TObject *) {
 }
 
 void TfrmMain::FormKeyDown(TObject *, WORD &Key, TShiftState Shift) {
+    if ((Key == VK_UP || Key == VK_DOWN) && (Shift & (ssShift | ssCtrl | ssAlt)) == ssCtrl &&
+        !FindBarFocused()) {
+        GoToTypedLine(Key == VK_UP);
+        Key = 0;
+        return;
+    }
     // Esc stops a run from wherever the focus is in the window, except where it has a use of
     // its own: the find bar closes with it, an open drop-down list folds up.
     if (Key != VK_ESCAPE || (Shift & (ssShift | ssCtrl | ssAlt)) || FRunningCommands.empty() ||
@@ -746,6 +752,16 @@ void TfrmMain::FormKeyDown(TObject *, WORD &Key, TShiftState Shift) {
         return;
     StopInnermostRun();
     Key = 0;
+}
+
+void TfrmMain::GoToTypedLine(bool previous) {
+    // From the caret's line: a typed line the caret is on counts as passed, so that the key
+    // pressed again goes on to the next one.
+    const int from = MemoConsole->CaretLine();
+    const std::optional<int> line =
+        previous ? FBlocks.PreviousTypedLine(from) : FBlocks.NextTypedLine(from);
+    if (line)
+        MemoConsole->GoToLineStart(*line);
 }
 
 void TfrmMain::mnuSettingColorClick(TObject *) {

@@ -95,6 +95,8 @@ public:
     void mnuSettingWardWrapClick(TObject *Sender);
     void mnuSettingAutoClick(TObject *Sender);
     void FormKeyDown(TObject *Sender, WORD &Key, TShiftState Shift);
+    // Ctrl+Up, Ctrl+Down: the view's caret to the start of the previous or next typed line.
+    void GoToTypedLine(bool previous);
     void mnuEditStopClick(TObject *Sender);
     void mnuEditFindClick(TObject *Sender);
     void mnuEditFindNextClick(TObject *Sender);

@@ -103,11 +103,13 @@ void TMemo::SetUpView() {
     DefineStyles();
     // Tab moves the focus on from the view, so the component's own Tab (indent) is off; so are
     // its keys that change lines in ways an edit control does not (cut, duplicate, swap lines,
-    // change case) and the zoom keys.
+    // change case) and the zoom keys. Ctrl+Up and Ctrl+Down move between commands in the window
+    // (not the component's scroll by a line).
     const int ctrl = SCMOD_CTRL << 16, shift = SCMOD_SHIFT << 16;
-    for (const int key : {SCK_TAB, SCK_TAB | shift, 'L' | ctrl, 'L' | ctrl | shift, 'T' | ctrl,
-                          'T' | ctrl | shift, 'D' | ctrl, 'U' | ctrl, 'U' | ctrl | shift,
-                          SCK_ADD | ctrl, SCK_SUBTRACT | ctrl, SCK_DIVIDE | ctrl})
+    for (const int key :
+         {SCK_TAB, SCK_TAB | shift, 'L' | ctrl, 'L' | ctrl | shift, 'T' | ctrl, 'T' | ctrl | shift,
+          'D' | ctrl, 'U' | ctrl, 'U' | ctrl | shift, SCK_ADD | ctrl, SCK_SUBTRACT | ctrl,
+          SCK_DIVIDE | ctrl, SCK_UP | ctrl, SCK_DOWN | ctrl})
         Sci(SCI_CLEARCMDKEY, static_cast<std::uintptr_t>(key));
 }
 
@@ -313,6 +315,16 @@ void TMemo::SelectAll() {
 
 void TMemo::ScrollCaretIntoView() {
     Sci(SCI_SCROLLCARET);
+}
+
+int TMemo::CaretLine() const {
+    return static_cast<int>(
+        Sci(SCI_LINEFROMPOSITION, static_cast<std::uintptr_t>(Sci(SCI_GETCURRENTPOS))));
+}
+
+void TMemo::GoToLineStart(int line) {
+    // SCI_GOTOLINE scrolls the line into sight and drops the selection; it never takes the focus.
+    Sci(SCI_GOTOLINE, static_cast<std::uintptr_t>(std::max(line, 0)));
 }
 
 namespace {

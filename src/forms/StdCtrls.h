@@ -75,6 +75,11 @@ public:
     void SetHideSelection(bool value);
     // Scrolls the view so that the caret (the end of the selection) is in sight.
     void ScrollCaretIntoView();
+    // The line the caret is on (0 the first).
+    int CaretLine() const;
+    // Puts the caret, with no selection, at the start of `line` and scrolls it into sight; the
+    // focus stays where it is.
+    void GoToLineStart(int line);
 
 protected:
     void CreateHandle() override;

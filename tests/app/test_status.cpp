@@ -183,3 +183,50 @@ TEST_F(AppTest, NotifyAfterIsReadAndWrittenBackOnlyWhenTheFileNamedIt) {
         DestroyWindow();
     }
 }
+
+TEST_F(AppTest, CtrlUpAndDownMoveTheCaretBetweenTypedLinesAndLeaveTheFocus) {
+    StartWindow();
+    // Enough lines between the commands that the first is out of sight at the end.
+    const std::vector<AnsiString> lines = {"exit 0", ChildLine("lines 300"), "exit 3"};
+    for (const AnsiString &line : lines)
+        TypeAndEnter(line);
+    ASSERT_EQ(frmMain->Blocks().Items().size(), lines.size());
+    const auto typedLine = [](std::size_t i) { return frmMain->Blocks().Items()[i].Line; };
+    // The caret at the start of a typed line: where that line's text begins in the view.
+    const auto expectCaretAt = [&](std::size_t i, TWinControl *focused) {
+        const std::vector<AnsiString> view = ViewLines();
+        std::size_t start = 0;
+        for (int l = 0; l < typedLine(i); ++l)
+            start += view[static_cast<std::size_t>(l)].size() + NativeLines("\n").size();
+        EXPECT_EQ(frmMain->MemoConsole->CaretLine(), typedLine(i));
+        EXPECT_EQ(frmMain->MemoConsole->SelStart(), static_cast<int>(start));
+        EXPECT_EQ(frmMain->MemoConsole->SelLength(), 0);
+        EXPECT_EQ(view[static_cast<std::size_t>(typedLine(i))], lines[i]);
+        EXPECT_TRUE(user::MemoCaretInSight(frmMain->MemoConsole));
+        EXPECT_TRUE(user::HasKeyboardFocus(focused));
+    };
+    struct TStep {
+        WORD Key;
+        std::size_t Block;
+    };
+    // From the command box, the caret at the end: up to each command in turn, staying at the
+    // first; down again.
+    ASSERT_TRUE(user::HasKeyboardFocus(frmMain->cmbCmd));
+    const AnsiString typed = frmMain->cmbCmd->Text();
+    for (const TStep step : {TStep{VK_UP, 2}, {VK_UP, 1}, {VK_UP, 0}, {VK_UP, 0}, {VK_DOWN, 1}}) {
+        SCOPED_TRACE(std::to_string(step.Block));
+        user::PressKey(step.Key, ssCtrl);
+        expectCaretAt(step.Block, frmMain->cmbCmd);
+    }
+    // The box kept its text: the keys did not recall the history.
+    EXPECT_EQ(frmMain->cmbCmd->Text(), typed);
+    // From the view, whose own Ctrl+Up and Ctrl+Down would scroll it by a line.
+    frmMain->MemoConsole->SetFocus();
+    ASSERT_TRUE(user::HasKeyboardFocus(frmMain->MemoConsole));
+    for (const TStep step : {TStep{VK_DOWN, 2}, {VK_DOWN, 2}, {VK_UP, 1}, {VK_UP, 0}}) {
+        SCOPED_TRACE(std::to_string(step.Block));
+        user::PressKey(step.Key, ssCtrl);
+        expectCaretAt(step.Block, frmMain->MemoConsole);
+    }
+    EXPECT_TRUE(Boxes().empty());
+}
