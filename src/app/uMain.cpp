@@ -88,7 +88,11 @@ void InitializeProgram(int &argc, char **argv) {
     };
     // While a child runs, the window keeps handling its messages: the runner waits in the
     // window's own event loop, which handles them the moment they come.
-    SetDefaultMessagePump([] { Application->ProcessMessages(); });
+    SetDefaultMessagePump([] {
+        Application->ProcessMessages();
+        if (frmMain)
+            frmMain->TickRunningBlocks();
+    });
     SetDefaultEventWait([](const std::vector<std::intptr_t> &handles, int timeoutMs) {
         Application->WaitForHandles(handles, timeoutMs);
     });
@@ -679,16 +683,23 @@ void TfrmMain::RunInterpreter(const AnsiString &command) {
     FRunningCommands.push_back({command, &control});
     const TBlockId block =
         FBlocks.Start(typedLine, NextOutputLine(), std::chrono::steady_clock::now());
+    ShowBlock(FBlocks.Find(block));
     // The block is settled on every way out: finished once the run is over (at its prompt, or
     // where the view ends when something failed after the run), dropped when the run never got
     // to its end (its child could not start): such a line has no status.
     bool ran = false;
     int promptLine = -1;
     TScopeGuard settle([&] {
-        if (!ran)
+        if (!ran) {
+            if (const TBlock *gone = FBlocks.Find(block)) {
+                MemoConsole->SetLineMark(gone->Line, TLineMark::None);
+                MemoConsole->SetLineNote(gone->Line, "");
+            }
             FBlocks.Remove(block);
-        else
-            FBlocks.Finish(block, result.End, promptLine >= 0 ? promptLine : NextOutputLine());
+        } else {
+            ShowBlock(
+                FBlocks.Finish(block, result.End, promptLine >= 0 ? promptLine : NextOutputLine()));
+        }
     });
     ShowRunState();
     {
@@ -717,6 +728,27 @@ void TfrmMain::RunInterpreter(const AnsiString &command) {
     promptLine = NextOutputLine();
     AddOutput(Prompt());
     stbStatus->SetSimpleText(RunSummaryText(result.End));
+}
+
+void TfrmMain::ShowBlock(const TBlock *block) {
+    if (!block)
+        return;
+    static constexpr TLineMark kMarks[] = {TLineMark::Running, TLineMark::Success,
+                                           TLineMark::Failure, TLineMark::Stopped};
+    MemoConsole->SetLineMark(block->Line, kMarks[static_cast<int>(MarkOf(*block))]);
+    MemoConsole->SetLineNote(block->Line,
+                             Utf8ToAnsi(AnnotationText(*block, std::chrono::steady_clock::now())));
+}
+
+void TfrmMain::TickRunningBlocks() {
+    // Once a second at most: the words beside a running command tell its time in whole seconds.
+    const auto now = std::chrono::steady_clock::now();
+    if (now - FLastTick < std::chrono::seconds(1) || !FBlocks.AnyRunning())
+        return;
+    FLastTick = now;
+    for (const TBlock &block : FBlocks.Items())
+        if (block.Running)
+            ShowBlock(&block);
 }
 
 void TfrmMain::ShowRunState() {

@@ -95,6 +95,9 @@ public:
     void mnuSettingWardWrapClick(TObject *Sender);
     void mnuSettingAutoClick(TObject *Sender);
     void FormKeyDown(TObject *Sender, WORD &Key, TShiftState Shift);
+    // While runs go on, the words beside each running command anew, once a second (called
+    // whenever the window handles its events during a run).
+    void TickRunningBlocks();
     // Ctrl+Up, Ctrl+Down: the view's caret to the start of the previous or next typed line.
     void GoToTypedLine(bool previous);
     void mnuEditStopClick(TObject *Sender);
@@ -207,6 +210,9 @@ private:
     bool FNotifyAfterInFile = false;
     // The runs of the interpreter in the view.
     TBlocks FBlocks;
+    std::chrono::steady_clock::time_point FLastTick;
+    // The block's mark and words beside its typed line in the view.
+    void ShowBlock(const TBlock *block);
     // cmdList.ini was to be merged at start and could not be read: this session's history does
     // not hold what it holds, so it is not written over at the close.
     bool FEnteredListUnread = false;

@@ -230,3 +230,79 @@ TEST_F(AppTest, CtrlUpAndDownMoveTheCaretBetweenTypedLinesAndLeaveTheFocus) {
     }
     EXPECT_TRUE(Boxes().empty());
 }
+
+TEST_F(AppTest, TheTypedLineHasAMarkAndItsStatusBesideItThatAreNoPartOfTheText) {
+    StartWindow();
+    fs::remove(startDir / "child.pid");
+    // A run going on: the running mark, and its time so far ticking.
+    TypeIntoBox(ChildLine("ready child.pid"));
+    bool stopped = false;
+    TLineMark markWhileRunning = TLineMark::None;
+    AnsiString firstNote;
+    user::TWindowTimer stopper(20, [&] {
+        if (stopped || !fs::exists(startDir / "child.pid"))
+            return;
+        const int line = frmMain->Blocks().Items().back().Line;
+        const AnsiString note = AnsiToUtf8(frmMain->MemoConsole->LineNote(line));
+        if (firstNote.empty()) {
+            firstNote = note;
+            markWhileRunning = frmMain->MemoConsole->LineMark(line);
+        }
+        // Stopped once the note has ticked past its first second.
+        if (note == "実行中 1 秒") {
+            stopped = true;
+            user::PressKey(VK_ESCAPE);
+        }
+    });
+    user::PressKey(VK_RETURN);
+    ASSERT_TRUE(stopped);
+    EXPECT_EQ(markWhileRunning, TLineMark::Running);
+    EXPECT_EQ(firstNote, "実行中 0 秒");
+    build::EndProcess(std::stol(ReadFile(startDir / "child.pid")));
+    TypeAndEnter("exit 0");
+    TypeAndEnter("exit 3");
+    TypeAndEnter("cd .");
+
+    const std::vector<TLineMark> marks = {TLineMark::Stopped, TLineMark::Success,
+                                          TLineMark::Failure};
+    const std::vector<TBlock> &blocks = frmMain->Blocks().Items();
+    ASSERT_EQ(blocks.size(), marks.size());
+    for (std::size_t i = 0; i < blocks.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(frmMain->MemoConsole->LineMark(blocks[i].Line), marks[i]);
+        const AnsiString note = frmMain->MemoConsole->LineNote(blocks[i].Line);
+        EXPECT_EQ(note, SystemText(AnnotationText(blocks[i], std::chrono::steady_clock::now())));
+        EXPECT_TRUE(StartsWith(AnsiToUtf8(note), i == 0   ? "中止"
+                                                 : i == 1 ? "成功"
+                                                          : "終了コード 3"))
+            << AnsiToUtf8(note);
+    }
+    // No other line has a mark or words beside it (the built-in cd none).
+    const std::vector<AnsiString> lines = ViewLines();
+    for (int line = 0; line < static_cast<int>(lines.size()); ++line) {
+        if (frmMain->Blocks().At(line) && frmMain->Blocks().At(line)->Line == line)
+            continue;
+        EXPECT_EQ(frmMain->MemoConsole->LineMark(line), TLineMark::None) << line;
+        EXPECT_EQ(frmMain->MemoConsole->LineNote(line), "") << line;
+    }
+
+    // The text, select all and the saved file hold the lines alone, byte for byte.
+    AnsiString expected;
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        expected += lines[i] + (i + 1 < lines.size() ? NativeLines("\n") : "");
+    EXPECT_EQ(frmMain->MemoConsole->Text(), expected);
+    frmMain->MemoConsole->SelectAll();
+    EXPECT_EQ(frmMain->MemoConsole->SelText(), expected);
+    {
+        user::TSaveDialogAnswer answer((startDir / "saved.txt").string());
+        user::ChooseMenuEntry(frmMain->mnuSave);
+        EXPECT_TRUE(answer.Seen());
+    }
+    EXPECT_EQ(ReadFile(startDir / "saved.txt"), expected);
+
+    // Cleared, the view keeps no mark and no words.
+    TypeAndEnter("cls");
+    EXPECT_EQ(frmMain->MemoConsole->LineMark(0), TLineMark::None);
+    EXPECT_EQ(frmMain->MemoConsole->LineNote(0), "");
+    EXPECT_TRUE(Boxes().empty());
+}
