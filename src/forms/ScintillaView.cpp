@@ -122,7 +122,8 @@ void TMemo::SetUpView() {
         Sci(SCI_MARKERSETFORE, m, kMarkerLooks[i].Fore);
         Sci(SCI_MARKERSETBACK, m, kMarkerLooks[i].Back);
     }
-    Sci(SCI_SETMARGINTYPEN, kMarkMargin, SC_MARGIN_SYMBOL);
+    // A symbol margin in the view's own background (not the grey of an editor's margins).
+    Sci(SCI_SETMARGINTYPEN, kMarkMargin, SC_MARGIN_COLOUR);
     Sci(SCI_SETMARGINMASKN, kMarkMargin, (1 << std::size(kMarkerLooks)) - 1);
     Sci(SCI_EOLANNOTATIONSETVISIBLE, EOLANNOTATION_STANDARD);
     Sci(SCI_SETPASTECONVERTENDINGS, 1);
@@ -166,6 +167,7 @@ void TMemo::DefineStyles() {
     Sci(SCI_STYLESETFORE, kNoteStyle, Halfway(colours.Text, colours.Window));
     Sci(SCI_STYLESETBACK, kNoteStyle, colours.Window);
     Sci(SCI_STYLESETITALIC, kNoteStyle, 1);
+    Sci(SCI_SETMARGINBACKN, kMarkMargin, colours.Window);
 }
 
 void TMemo::NativeApplyOptions() {
