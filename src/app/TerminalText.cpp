@@ -260,7 +260,7 @@ TShownText TTerminalText::Finish() {
     FCursor = FShown = 0;
     FChangedFrom = std::string::npos;
     FSgr = {};
-    FStyle = 0;
+    SetStyle();
     return Output();
 }
 
@@ -271,7 +271,7 @@ TShownText TTerminalText::FeedAll(std::string_view bytes) {
         if (FStyle != 0 && !bytes.empty())
             FRuns.push_back({0, bytes.size(), FStyle});
         FSgr = {};
-        FStyle = 0;
+        SetStyle();
         return {false, bytes, &FRuns};
     }
     BeginOutput();
@@ -600,10 +600,18 @@ void TTerminalText::ApplySgr() {
     SetStyle();
 }
 
+void TTerminalText::SetPlainFore(std::int32_t fore) {
+    FPlainFore = fore;
+    SetStyle();
+}
+
 void TTerminalText::SetStyle() {
+    // The stream's own colour stands in for the view's text colour: the program's colours,
+    // where it asks for any, win over it.
+    const std::int32_t fore = FSgr.Fore == TTextStyle::kViewText ? FPlainFore : FSgr.Fore;
     TTextStyle look;
-    look.Fore = FSgr.Inverse ? FSgr.Back : FSgr.Fore;
-    look.Back = FSgr.Inverse ? FSgr.Fore : FSgr.Back;
+    look.Fore = FSgr.Inverse ? FSgr.Back : fore;
+    look.Back = FSgr.Inverse ? fore : FSgr.Back;
     look.Bold = FSgr.Bold;
     look.Faint = FSgr.Faint;
     look.Italic = FSgr.Italic;

@@ -74,6 +74,10 @@ public:
     // Something else was written to the view after the filter's last line: that line is no
     // longer the view's last, and what follows goes after it as new text.
     void LineMovedOff();
+    // The colour the text is drawn in where the program asks for none (its own colours and a
+    // reset to the default one included), from the next byte on: a stream of its own (the
+    // error stream) reads apart from the other. TTextStyle::kViewText: the view's own.
+    void SetPlainFore(std::int32_t fore);
 
 private:
     // SGR state.
@@ -112,6 +116,7 @@ private:
     bool FLfNeedsBreak; // the view's line break is not "\n": every LF is rewritten
 
     TSgr FSgr;
+    std::int32_t FPlainFore = TTextStyle::kViewText;
     int FStyle = 0;
 
     // The line being written, a style number for each of its bytes, and the cursor in it.

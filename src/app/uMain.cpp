@@ -88,7 +88,11 @@ void InitializeProgram(int &argc, char **argv) {
     };
     // While a child runs, the window keeps handling its messages: the runner waits in the
     // window's own event loop, which handles them the moment they come.
-    SetDefaultMessagePump([] { Application->ProcessMessages(); });
+    SetDefaultMessagePump([] {
+        Application->ProcessMessages();
+        if (frmMain)
+            frmMain->TickRunningBlocks();
+    });
     SetDefaultEventWait([](const std::vector<std::intptr_t> &handles, int timeoutMs) {
         Application->WaitForHandles(handles, timeoutMs);
     });
@@ -531,14 +535,31 @@ void TfrmMain::ExecuteCommandLine() {
     RunInterpreter(command);
 }
 
-void TfrmMain::AddRunOutput(std::string_view text, std::uint64_t leftOut, const char *streamName) {
+namespace {
+
+// The colour the error stream's text is drawn in where the program asks for none (0xRRGGBB): a
+// dark red, read apart from the plain text and from a program's own bright red.
+constexpr std::int32_t kErrorFore = 0xA00000;
+
+std::int32_t PlainForeOf(TRunStream stream) {
+    return stream == TRunStream::Error ? kErrorFore : TTextStyle::kViewText;
+}
+
+const char *StreamName(TRunStream stream) {
+    return stream == TRunStream::Error ? "標準エラー出力" : "標準出力";
+}
+
+} // namespace
+
+void TfrmMain::AddRunOutput(std::string_view text, std::uint64_t leftOut, TRunStream stream) {
     if (EscapesRaw()) {
         AddOutput(text);
     } else {
         TTerminalText terminal(FTerminalStyles, LineBreak());
+        terminal.SetPlainFore(PlainForeOf(stream));
         AddShownOutput(terminal.FeedAll(text));
     }
-    AddLeftOutNotice(leftOut, streamName);
+    AddLeftOutNotice(leftOut, StreamName(stream));
 }
 
 bool TfrmMain::EscapesRaw() const {
@@ -648,27 +669,37 @@ void TfrmMain::RunInterpreter(const AnsiString &command) {
         writesSeen = ++FViewWrites;
     };
     if (live)
-        control.OnOutput = [&](TRunStream, std::string_view text) {
+        control.OnOutput = [&](TRunStream stream, std::string_view text) {
             if (raw) {
                 ++FViewWrites;
                 MemoConsole->AppendText(text);
                 return;
             }
+            // The one filter keeps what a piece left unfinished (a CR whose LF comes next, a
+            // sequence cut in two); only the colour of plain text follows the stream.
+            terminal.SetPlainFore(PlainForeOf(stream));
             showLive([&] { return terminal.Feed(text); });
         };
     FRunningCommands.push_back({command, &control});
     const TBlockId block =
         FBlocks.Start(typedLine, NextOutputLine(), std::chrono::steady_clock::now());
+    ShowBlock(FBlocks.Find(block));
     // The block is settled on every way out: finished once the run is over (at its prompt, or
     // where the view ends when something failed after the run), dropped when the run never got
     // to its end (its child could not start): such a line has no status.
     bool ran = false;
     int promptLine = -1;
     TScopeGuard settle([&] {
-        if (!ran)
+        if (!ran) {
+            if (const TBlock *gone = FBlocks.Find(block)) {
+                MemoConsole->SetLineMark(gone->Line, TLineMark::None);
+                MemoConsole->SetLineNote(gone->Line, "");
+            }
             FBlocks.Remove(block);
-        else
-            FBlocks.Finish(block, result.End, promptLine >= 0 ? promptLine : NextOutputLine());
+        } else {
+            ShowBlock(
+                FBlocks.Finish(block, result.End, promptLine >= 0 ? promptLine : NextOutputLine()));
+        }
     });
     ShowRunState();
     {
@@ -688,15 +719,36 @@ void TfrmMain::RunInterpreter(const AnsiString &command) {
             showLive([&] { return terminal.Finish(); });
         if (!MemoConsole->EndsWithLineBreak())
             MemoConsole->AppendText(LineBreak());
-        AddLeftOutNotice(result.OutputLeftOut, "標準出力");
-        AddLeftOutNotice(result.ErrorLeftOut, "標準エラー出力");
+        AddLeftOutNotice(result.OutputLeftOut, StreamName(TRunStream::Output));
+        AddLeftOutNotice(result.ErrorLeftOut, StreamName(TRunStream::Error));
     } else {
-        AddRunOutput(result.Output, result.OutputLeftOut, "標準出力");
-        AddRunOutput(result.Error, result.ErrorLeftOut, "標準エラー出力");
+        AddRunOutput(result.Output, result.OutputLeftOut, TRunStream::Output);
+        AddRunOutput(result.Error, result.ErrorLeftOut, TRunStream::Error);
     }
     promptLine = NextOutputLine();
     AddOutput(Prompt());
     stbStatus->SetSimpleText(RunSummaryText(result.End));
+}
+
+void TfrmMain::ShowBlock(const TBlock *block) {
+    if (!block)
+        return;
+    static constexpr TLineMark kMarks[] = {TLineMark::Running, TLineMark::Success,
+                                           TLineMark::Failure, TLineMark::Stopped};
+    MemoConsole->SetLineMark(block->Line, kMarks[static_cast<int>(MarkOf(*block))]);
+    MemoConsole->SetLineNote(block->Line,
+                             Utf8ToAnsi(AnnotationText(*block, std::chrono::steady_clock::now())));
+}
+
+void TfrmMain::TickRunningBlocks() {
+    // Once a second at most: the words beside a running command tell its time in whole seconds.
+    const auto now = std::chrono::steady_clock::now();
+    if (now - FLastTick < std::chrono::seconds(1) || !FBlocks.AnyRunning())
+        return;
+    FLastTick = now;
+    for (const TBlock &block : FBlocks.Items())
+        if (block.Running)
+            ShowBlock(&block);
 }
 
 void TfrmMain::ShowRunState() {
@@ -719,6 +771,12 @@ void TfrmMain::mnuEditStopClick(TObject *) {
 }
 
 void TfrmMain::FormKeyDown(TObject *, WORD &Key, TShiftState Shift) {
+    if ((Key == VK_UP || Key == VK_DOWN) && (Shift & (ssShift | ssCtrl | ssAlt)) == ssCtrl &&
+        !FindBarFocused()) {
+        GoToTypedLine(Key == VK_UP);
+        Key = 0;
+        return;
+    }
     // Esc stops a run from wherever the focus is in the window, except where it has a use of
     // its own: the find bar closes with it, an open drop-down list folds up.
     if (Key != VK_ESCAPE || (Shift & (ssShift | ssCtrl | ssAlt)) || FRunningCommands.empty() ||
@@ -726,6 +784,16 @@ void TfrmMain::FormKeyDown(TObject *, WORD &Key, TShiftState Shift) {
         return;
     StopInnermostRun();
     Key = 0;
+}
+
+void TfrmMain::GoToTypedLine(bool previous) {
+    // From the caret's line: a typed line the caret is on counts as passed, so that the key
+    // pressed again goes on to the next one.
+    const int from = MemoConsole->CaretLine();
+    const std::optional<int> line =
+        previous ? FBlocks.PreviousTypedLine(from) : FBlocks.NextTypedLine(from);
+    if (line)
+        MemoConsole->GoToLineStart(*line);
 }
 
 void TfrmMain::mnuSettingColorClick(TObject *) {

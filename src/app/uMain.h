@@ -95,6 +95,11 @@ public:
     void mnuSettingWardWrapClick(TObject *Sender);
     void mnuSettingAutoClick(TObject *Sender);
     void FormKeyDown(TObject *Sender, WORD &Key, TShiftState Shift);
+    // While runs go on, the words beside each running command anew, once a second (called
+    // whenever the window handles its events during a run).
+    void TickRunningBlocks();
+    // Ctrl+Up, Ctrl+Down: the view's caret to the start of the previous or next typed line.
+    void GoToTypedLine(bool previous);
     void mnuEditStopClick(TObject *Sender);
     void mnuEditFindClick(TObject *Sender);
     void mnuEditFindNextClick(TObject *Sender);
@@ -131,8 +136,8 @@ private:
     // The line of the view where the text of the next AddOutput begins.
     int NextOutputLine() const;
     // One stream of a run into the view; a line tells how much of it was left out, where it was
-    // cut by the run's limits.
-    void AddRunOutput(std::string_view text, std::uint64_t leftOut, const char *streamName);
+    // cut by the run's limits. The error stream's text is drawn in a colour of its own.
+    void AddRunOutput(std::string_view text, std::uint64_t leftOut, TRunStream stream);
     // A block as a terminal shows it (TTerminalText), on lines of its own as AddOutput puts it.
     void AddShownOutput(const TShownText &shown);
     // What a live run's filter made of its latest piece, at the end of the view.
@@ -205,6 +210,9 @@ private:
     bool FNotifyAfterInFile = false;
     // The runs of the interpreter in the view.
     TBlocks FBlocks;
+    std::chrono::steady_clock::time_point FLastTick;
+    // The block's mark and words beside its typed line in the view.
+    void ShowBlock(const TBlock *block);
     // cmdList.ini was to be merged at start and could not be read: this session's history does
     // not hold what it holds, so it is not written over at the close.
     bool FEnteredListUnread = false;

@@ -64,6 +64,8 @@ std::string ViewLines(std::string_view text) {
 
 constexpr std::uint32_t kOpaque = 0xFF000000;
 
+std::uint32_t Halfway(std::uint32_t a, std::uint32_t b);
+
 // From this many bytes on, an appended text has room made for it before it goes in.
 constexpr std::size_t kReserveFrom = 256 * 1024;
 
@@ -87,8 +89,43 @@ void TMemo::NewDocument(bool styled) {
     Sci(SCI_EMPTYUNDOBUFFER);
 }
 
+namespace {
+
+// The margin of the marks and the markers the view draws there, one for each kind of mark
+// (TLineMark's order from Running on), each a shape of its own so that the colour is not the
+// only thing telling them apart.
+constexpr int kMarkMargin = 1;
+constexpr int kMarkerBase = 0;
+struct TMarkerLook {
+    int Shape;
+    std::uint32_t Fore, Back; // 0xBBGGRR
+};
+constexpr TMarkerLook kMarkerLooks[] = {
+    {SC_MARK_SHORTARROW, 0x804000, 0xE0A040}, // running: blue arrow
+    {SC_MARK_CIRCLE, 0x206020, 0x40B040},     // success: green circle
+    {SC_MARK_ROUNDRECT, 0x101080, 0x2020D0},  // failure: red bar
+    {SC_MARK_SMALLRECT, 0x404040, 0x909090},  // stopped: grey square
+};
+constexpr int kMarkWidth = 12;
+// The faint face of the notes after a line: the call tip's style, which the view never shows a
+// call tip in.
+constexpr int kNoteStyle = STYLE_CALLTIP;
+
+} // namespace
+
 void TMemo::SetUpView() {
     NewDocument();
+    FMarkMargin = false;
+    for (int i = 0; i < static_cast<int>(std::size(kMarkerLooks)); ++i) {
+        const auto m = static_cast<std::uintptr_t>(kMarkerBase + i);
+        Sci(SCI_MARKERDEFINE, m, kMarkerLooks[i].Shape);
+        Sci(SCI_MARKERSETFORE, m, kMarkerLooks[i].Fore);
+        Sci(SCI_MARKERSETBACK, m, kMarkerLooks[i].Back);
+    }
+    // A symbol margin in the view's own background (not the grey of an editor's margins).
+    Sci(SCI_SETMARGINTYPEN, kMarkMargin, SC_MARGIN_COLOUR);
+    Sci(SCI_SETMARGINMASKN, kMarkMargin, (1 << std::size(kMarkerLooks)) - 1);
+    Sci(SCI_EOLANNOTATIONSETVISIBLE, EOLANNOTATION_STANDARD);
     Sci(SCI_SETPASTECONVERTENDINGS, 1);
     // Only the notices the program asks for: none for every change.
     Sci(SCI_SETMODEVENTMASK, SC_MOD_NONE);
@@ -103,11 +140,13 @@ void TMemo::SetUpView() {
     DefineStyles();
     // Tab moves the focus on from the view, so the component's own Tab (indent) is off; so are
     // its keys that change lines in ways an edit control does not (cut, duplicate, swap lines,
-    // change case) and the zoom keys.
+    // change case) and the zoom keys. Ctrl+Up and Ctrl+Down move between commands in the window
+    // (not the component's scroll by a line).
     const int ctrl = SCMOD_CTRL << 16, shift = SCMOD_SHIFT << 16;
-    for (const int key : {SCK_TAB, SCK_TAB | shift, 'L' | ctrl, 'L' | ctrl | shift, 'T' | ctrl,
-                          'T' | ctrl | shift, 'D' | ctrl, 'U' | ctrl, 'U' | ctrl | shift,
-                          SCK_ADD | ctrl, SCK_SUBTRACT | ctrl, SCK_DIVIDE | ctrl})
+    for (const int key :
+         {SCK_TAB, SCK_TAB | shift, 'L' | ctrl, 'L' | ctrl | shift, 'T' | ctrl, 'T' | ctrl | shift,
+          'D' | ctrl, 'U' | ctrl, 'U' | ctrl | shift, SCK_ADD | ctrl, SCK_SUBTRACT | ctrl,
+          SCK_DIVIDE | ctrl, SCK_UP | ctrl, SCK_DOWN | ctrl})
         Sci(SCI_CLEARCMDKEY, static_cast<std::uintptr_t>(key));
 }
 
@@ -125,6 +164,10 @@ void TMemo::DefineStyles() {
     Sci(SCI_SETELEMENTCOLOUR, SC_ELEMENT_SELECTION_BACK, colours.Highlight | kOpaque);
     Sci(SCI_SETELEMENTCOLOUR, SC_ELEMENT_SELECTION_TEXT, colours.HighlightText | kOpaque);
     Sci(SCI_SETELEMENTCOLOUR, SC_ELEMENT_CARET, colours.Text | kOpaque);
+    Sci(SCI_STYLESETFORE, kNoteStyle, Halfway(colours.Text, colours.Window));
+    Sci(SCI_STYLESETBACK, kNoteStyle, colours.Window);
+    Sci(SCI_STYLESETITALIC, kNoteStyle, 1);
+    Sci(SCI_SETMARGINBACKN, kMarkMargin, colours.Window);
 }
 
 void TMemo::NativeApplyOptions() {
@@ -165,11 +208,15 @@ template <class TSend> void CheckTookText(TSend sci) {
 
 void TMemo::NativeSetText(const AnsiString &text) {
     // A large text goes with its document, so that the memory it held goes back at once; a small
-    // one is removed from the document that stays.
-    if (Sci(SCI_GETLENGTH) >= static_cast<std::intptr_t>(kReserveFrom))
+    // one is removed from the document that stays, with its marks and notes (the marks of
+    // removed lines would otherwise gather on the first).
+    if (Sci(SCI_GETLENGTH) >= static_cast<std::intptr_t>(kReserveFrom)) {
         NewDocument();
-    else
+    } else {
         Sci(SCI_CLEARALL);
+        Sci(SCI_MARKERDELETEALL, static_cast<std::uintptr_t>(-1));
+        Sci(SCI_EOLANNOTATIONCLEARALL);
+    }
     Reserve(text.size());
     NativeAppend(text, {});
     NativeShowAppended(false);
@@ -313,6 +360,64 @@ void TMemo::SelectAll() {
 
 void TMemo::ScrollCaretIntoView() {
     Sci(SCI_SCROLLCARET);
+}
+
+void TMemo::SetLineMark(int line, TLineMark mark) {
+    if (!HandleAllocated() || line < 0 || line >= LineCount())
+        return;
+    const auto l = static_cast<std::uintptr_t>(line);
+    for (int i = 0; i < static_cast<int>(std::size(kMarkerLooks)); ++i)
+        Sci(SCI_MARKERDELETE, l, kMarkerBase + i);
+    if (mark == TLineMark::None)
+        return;
+    if (!FMarkMargin) {
+        FMarkMargin = true;
+        Sci(SCI_SETMARGINWIDTHN, kMarkMargin, kMarkWidth);
+    }
+    Sci(SCI_MARKERADD, l,
+        kMarkerBase + static_cast<int>(mark) - static_cast<int>(TLineMark::Running));
+}
+
+TLineMark TMemo::LineMark(int line) const {
+    if (!HandleAllocated())
+        return TLineMark::None;
+    const std::intptr_t set = Sci(SCI_MARKERGET, static_cast<std::uintptr_t>(line));
+    for (int i = 0; i < static_cast<int>(std::size(kMarkerLooks)); ++i)
+        if (set & (1 << (kMarkerBase + i)))
+            return static_cast<TLineMark>(static_cast<int>(TLineMark::Running) + i);
+    return TLineMark::None;
+}
+
+void TMemo::SetLineNote(int line, const AnsiString &text) {
+    if (!HandleAllocated() || line < 0 || line >= LineCount())
+        return;
+    const auto l = static_cast<std::uintptr_t>(line);
+    Sci(SCI_EOLANNOTATIONSETTEXT, l,
+        text.empty() ? 0 : reinterpret_cast<std::intptr_t>(text.c_str()));
+    if (!text.empty())
+        Sci(SCI_EOLANNOTATIONSETSTYLE, l, kNoteStyle);
+}
+
+AnsiString TMemo::LineNote(int line) const {
+    if (!HandleAllocated())
+        return {};
+    const auto l = static_cast<std::uintptr_t>(line);
+    const std::intptr_t length = Sci(SCI_EOLANNOTATIONGETTEXT, l, 0);
+    if (length <= 0)
+        return {};
+    AnsiString text(static_cast<std::size_t>(length), '\0');
+    Sci(SCI_EOLANNOTATIONGETTEXT, l, reinterpret_cast<std::intptr_t>(text.data()));
+    return text;
+}
+
+int TMemo::CaretLine() const {
+    return static_cast<int>(
+        Sci(SCI_LINEFROMPOSITION, static_cast<std::uintptr_t>(Sci(SCI_GETCURRENTPOS))));
+}
+
+void TMemo::GoToLineStart(int line) {
+    // SCI_GOTOLINE scrolls the line into sight and drops the selection; it never takes the focus.
+    Sci(SCI_GOTOLINE, static_cast<std::uintptr_t>(std::max(line, 0)));
 }
 
 namespace {

@@ -20,6 +20,9 @@ enum TScrollStyle { ssNone, ssHorizontal, ssVertical, ssBoth };
 // A multi-line text control. Text is UTF-8 bytes on Linux with lines separated by "\n";
 // positions and lengths count bytes. Editable; Enter inserts a line break, Tab moves the focus
 // on. No length limit. Word wrap is for display only.
+// The marks the view draws in its margin.
+enum class TLineMark { None, Running, Success, Failure, Stopped };
+
 class TMemo : public TWinControl {
 public:
     explicit TMemo(TComponent *AOwner);
@@ -75,6 +78,22 @@ public:
     void SetHideSelection(bool value);
     // Scrolls the view so that the caret (the end of the selection) is in sight.
     void ScrollCaretIntoView();
+    // A mark in the margin beside `line`, each kind drawn in a shape and colour of its own
+    // (TLineMark::None: none). The margin is shown from the first mark on. Marks and notes are
+    // no part of the text: it, its selection, find and the saved file stay as they are; they
+    // move with their lines and go with the text (SetText, Clear).
+    void SetLineMark(int line, TLineMark mark);
+    // The mark beside `line` (TLineMark::None where there is none).
+    TLineMark LineMark(int line) const;
+    // Words drawn after the end of `line` in a faint face (in the document's code page); empty:
+    // none.
+    void SetLineNote(int line, const AnsiString &text);
+    AnsiString LineNote(int line) const;
+    // The line the caret is on (0 the first).
+    int CaretLine() const;
+    // Puts the caret, with no selection, at the start of `line` and scrolls it into sight; the
+    // focus stays where it is.
+    void GoToLineStart(int line);
 
 protected:
     void CreateHandle() override;
@@ -140,6 +159,8 @@ private:
     std::vector<std::optional<TTextStyle>> FLooks;
     // The document keeps a style byte beside each byte of text: from the first coloured text on.
     bool FStyledDocument = false;
+    // The margin of the marks is shown (from the first mark on).
+    bool FMarkMargin = false;
 };
 
 // An editable combo box (drop-down style) whose list is kept exactly as the program fills it:

@@ -204,6 +204,14 @@ int main(int argc, char **argv) {
         const char *clicolor = std::getenv("CLICOLOR_FORCE");
         Line(Output, std::string("FORCE_COLOR=") + (force ? force : "-") +
                          " CLICOLOR_FORCE=" + (clicolor ? clicolor : "-"));
+    } else if (mode == "errors") {
+        // The error stream after a line of the output, with a CR LF cut in two between its
+        // writes and a colour of its own asked for inside it.
+        Line(Output, "out1");
+        WaitForFile(arg + "1");
+        Write(Error, "err1\r");
+        WaitForFile(arg + "2");
+        Write(Error, std::string("\nerr2 \x1b[32mgreen\x1b[39m back") + kLineBreak);
     } else if (mode == "lonecr") {
         Write(Output, "abc\r");
     } else if (mode == "bulk") {

@@ -290,3 +290,30 @@ TEST(TerminalText, StylesAreBoundedAndSkipTheViewsOwn) {
 }
 
 } // namespace
+
+TEST(TerminalText, AStreamsOwnColourStandsInForThePlainOne) {
+    // One filter for both streams, as the window's live output has it: the error stream's plain
+    // text in its colour, the program's own colour (and its reset to the default) winning, a CR
+    // LF cut in two by a change of stream still one line break, and the output plain again.
+    constexpr std::int32_t kError = 0xA00000;
+    TTerminalStyles styles;
+    TTerminalText filter(styles, "\n", TCodePageKind::Utf8);
+    TViewStandIn view;
+    view.Take(filter.Feed("out1\n"));
+    filter.SetPlainFore(kError);
+    view.Take(filter.Feed("err1\r"));
+    view.Take(filter.Feed("\nerr2 " + Esc("[32m") + "green" + Esc("[39m") + " back " + Esc("[7m") +
+                          "inv" + Esc("[0m") + "\n"));
+    filter.SetPlainFore(TTextStyle::kViewText);
+    view.Take(filter.Feed("out2\n"));
+    view.Take(filter.Finish());
+    EXPECT_EQ(view.Marked(styles), "out1\n<f=a00000>err1</>\n<f=a00000>err2 </><f=00cd00>green</>"
+                                   "<f=a00000> back </><f=back b=a00000>inv</>\nout2\n");
+    // Whole, as a collected stream goes.
+    TTerminalText whole(styles, "\n", TCodePageKind::Utf8);
+    whole.SetPlainFore(kError);
+    TViewStandIn collected;
+    collected.Take(whole.FeedAll("e1\r\ne2\n"));
+    collected.Take(whole.FeedAll("e3\n"));
+    EXPECT_EQ(collected.Marked(styles), "<f=a00000>e1</>\n<f=a00000>e2</>\n<f=a00000>e3</>\n");
+}

@@ -183,3 +183,126 @@ TEST_F(AppTest, NotifyAfterIsReadAndWrittenBackOnlyWhenTheFileNamedIt) {
         DestroyWindow();
     }
 }
+
+TEST_F(AppTest, CtrlUpAndDownMoveTheCaretBetweenTypedLinesAndLeaveTheFocus) {
+    StartWindow();
+    // Enough lines between the commands that the first is out of sight at the end.
+    const std::vector<AnsiString> lines = {"exit 0", ChildLine("lines 300"), "exit 3"};
+    for (const AnsiString &line : lines)
+        TypeAndEnter(line);
+    ASSERT_EQ(frmMain->Blocks().Items().size(), lines.size());
+    const auto typedLine = [](std::size_t i) { return frmMain->Blocks().Items()[i].Line; };
+    // The caret at the start of a typed line: where that line's text begins in the view.
+    const auto expectCaretAt = [&](std::size_t i, TWinControl *focused) {
+        const std::vector<AnsiString> view = ViewLines();
+        std::size_t start = 0;
+        for (int l = 0; l < typedLine(i); ++l)
+            start += view[static_cast<std::size_t>(l)].size() + NativeLines("\n").size();
+        EXPECT_EQ(frmMain->MemoConsole->CaretLine(), typedLine(i));
+        EXPECT_EQ(frmMain->MemoConsole->SelStart(), static_cast<int>(start));
+        EXPECT_EQ(frmMain->MemoConsole->SelLength(), 0);
+        EXPECT_EQ(view[static_cast<std::size_t>(typedLine(i))], lines[i]);
+        EXPECT_TRUE(user::MemoCaretInSight(frmMain->MemoConsole));
+        EXPECT_TRUE(user::HasKeyboardFocus(focused));
+    };
+    struct TStep {
+        WORD Key;
+        std::size_t Block;
+    };
+    // From the command box, the caret at the end: up to each command in turn, staying at the
+    // first; down again.
+    ASSERT_TRUE(user::HasKeyboardFocus(frmMain->cmbCmd));
+    const AnsiString typed = frmMain->cmbCmd->Text();
+    for (const TStep step : {TStep{VK_UP, 2}, {VK_UP, 1}, {VK_UP, 0}, {VK_UP, 0}, {VK_DOWN, 1}}) {
+        SCOPED_TRACE(std::to_string(step.Block));
+        user::PressKey(step.Key, ssCtrl);
+        expectCaretAt(step.Block, frmMain->cmbCmd);
+    }
+    // The box kept its text: the keys did not recall the history.
+    EXPECT_EQ(frmMain->cmbCmd->Text(), typed);
+    // From the view, whose own Ctrl+Up and Ctrl+Down would scroll it by a line.
+    frmMain->MemoConsole->SetFocus();
+    ASSERT_TRUE(user::HasKeyboardFocus(frmMain->MemoConsole));
+    for (const TStep step : {TStep{VK_DOWN, 2}, {VK_DOWN, 2}, {VK_UP, 1}, {VK_UP, 0}}) {
+        SCOPED_TRACE(std::to_string(step.Block));
+        user::PressKey(step.Key, ssCtrl);
+        expectCaretAt(step.Block, frmMain->MemoConsole);
+    }
+    EXPECT_TRUE(Boxes().empty());
+}
+
+TEST_F(AppTest, TheTypedLineHasAMarkAndItsStatusBesideItThatAreNoPartOfTheText) {
+    StartWindow();
+    fs::remove(startDir / "child.pid");
+    // A run going on: the running mark, and its time so far ticking.
+    TypeIntoBox(ChildLine("ready child.pid"));
+    bool stopped = false;
+    TLineMark markWhileRunning = TLineMark::None;
+    AnsiString firstNote;
+    user::TWindowTimer stopper(20, [&] {
+        if (stopped || !fs::exists(startDir / "child.pid"))
+            return;
+        const int line = frmMain->Blocks().Items().back().Line;
+        const AnsiString note = AnsiToUtf8(frmMain->MemoConsole->LineNote(line));
+        if (firstNote.empty()) {
+            firstNote = note;
+            markWhileRunning = frmMain->MemoConsole->LineMark(line);
+        }
+        // Stopped once the note has ticked past its first second.
+        if (note == "実行中 1 秒") {
+            stopped = true;
+            user::PressKey(VK_ESCAPE);
+        }
+    });
+    user::PressKey(VK_RETURN);
+    ASSERT_TRUE(stopped);
+    EXPECT_EQ(markWhileRunning, TLineMark::Running);
+    EXPECT_EQ(firstNote, "実行中 0 秒");
+    build::EndProcess(std::stol(ReadFile(startDir / "child.pid")));
+    TypeAndEnter("exit 0");
+    TypeAndEnter("exit 3");
+    TypeAndEnter("cd .");
+
+    const std::vector<TLineMark> marks = {TLineMark::Stopped, TLineMark::Success,
+                                          TLineMark::Failure};
+    const std::vector<TBlock> &blocks = frmMain->Blocks().Items();
+    ASSERT_EQ(blocks.size(), marks.size());
+    for (std::size_t i = 0; i < blocks.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(frmMain->MemoConsole->LineMark(blocks[i].Line), marks[i]);
+        const AnsiString note = frmMain->MemoConsole->LineNote(blocks[i].Line);
+        EXPECT_EQ(note, SystemText(AnnotationText(blocks[i], std::chrono::steady_clock::now())));
+        EXPECT_TRUE(StartsWith(AnsiToUtf8(note), i == 0   ? "中止"
+                                                 : i == 1 ? "成功"
+                                                          : "終了コード 3"))
+            << AnsiToUtf8(note);
+    }
+    // No other line has a mark or words beside it (the built-in cd none).
+    const std::vector<AnsiString> lines = ViewLines();
+    for (int line = 0; line < static_cast<int>(lines.size()); ++line) {
+        if (frmMain->Blocks().At(line) && frmMain->Blocks().At(line)->Line == line)
+            continue;
+        EXPECT_EQ(frmMain->MemoConsole->LineMark(line), TLineMark::None) << line;
+        EXPECT_EQ(frmMain->MemoConsole->LineNote(line), "") << line;
+    }
+
+    // The text, select all and the saved file hold the lines alone, byte for byte.
+    AnsiString expected;
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        expected += lines[i] + (i + 1 < lines.size() ? NativeLines("\n") : "");
+    EXPECT_EQ(frmMain->MemoConsole->Text(), expected);
+    frmMain->MemoConsole->SelectAll();
+    EXPECT_EQ(frmMain->MemoConsole->SelText(), expected);
+    {
+        user::TSaveDialogAnswer answer((startDir / "saved.txt").string());
+        user::ChooseMenuEntry(frmMain->mnuSave);
+        EXPECT_TRUE(answer.Seen());
+    }
+    EXPECT_EQ(ReadFile(startDir / "saved.txt"), expected);
+
+    // Cleared, the view keeps no mark and no words.
+    TypeAndEnter("cls");
+    EXPECT_EQ(frmMain->MemoConsole->LineMark(0), TLineMark::None);
+    EXPECT_EQ(frmMain->MemoConsole->LineNote(0), "");
+    EXPECT_TRUE(Boxes().empty());
+}

@@ -144,3 +144,70 @@ TEST_F(AppTest, TheColourEntryAsksTheChildrenForColoursAndIsKept) {
     EXPECT_EQ(ReadFile(settingsFile).find("ForceColor"), std::string::npos);
     EXPECT_EQ(ReadFile(settingsFile).find("Escapes"), std::string::npos);
 }
+
+TEST_F(AppTest, TheErrorStreamIsDrawnInAColourOfItsOwnCollectedAndLive) {
+    struct TCase {
+        const char *Name;
+        bool Live;
+        const char *Shown;
+    };
+    const TCase cases[] = {
+        {"collected", false, "out1\n\nerr1\nerr2 green back\n\n"},
+        {"live", true, "out1\nerr1\nerr2 green back\n"},
+    };
+    // One window (a closed one ends every run it would start), emptied before each case.
+    StartWindow();
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        if (frmMain->mnuSettingLive->Checked() != c.Live)
+            user::ChooseMenuEntry(frmMain->mnuSettingLive);
+        TypeAndEnter("cls");
+        const fs::path go = startDir / "go";
+        const fs::path go1 = go.string() + "1", go2 = go.string() + "2";
+        fs::remove(go1);
+        fs::remove(go2);
+        // Collected, the child goes on at once; live, once each piece is shown, so that the
+        // streams come in their order and the CR and the LF after it in two reads.
+        if (!c.Live) {
+            WriteFile(go1, "");
+            WriteFile(go2, "");
+        }
+        user::TWindowTimer release(20, [&] {
+            if (!fs::exists(go1) && ViewHolds("out1"))
+                WriteFile(go1, "");
+            if (!fs::exists(go2) && ViewHolds("err1"))
+                WriteFile(go2, "");
+        });
+        const std::string line = ChildLine("errors " + go.string());
+        TypeAndEnter(line);
+        const std::string p = Prompt(startDir);
+        const std::string expected = NativeLines(line + "\n" + c.Shown + p + "\n");
+        ASSERT_EQ(frmMain->MemoConsole->Text(), expected);
+        EXPECT_EQ(SaveView(startDir / "saved.txt"), expected);
+
+        const auto plain = user::MemoPlainColours(frmMain->MemoConsole);
+        ASSERT_TRUE(plain);
+        const auto foreAt = [](std::size_t pos) {
+            return user::MemoLookAt(frmMain->MemoConsole, static_cast<int>(pos))->Fore;
+        };
+        // Every byte of the error stream's text is dark red but the word the program coloured;
+        // every byte of the output's, the typed line's and the prompt's is plain.
+        const std::string text = frmMain->MemoConsole->Text();
+        const auto expectFore = [&](const std::string &word, std::int32_t fore) {
+            const std::size_t at = text.find(word, text.find(line) + line.size());
+            ASSERT_NE(at, std::string::npos) << word;
+            for (std::size_t i = at; i < at + word.size(); ++i)
+                EXPECT_EQ(foreAt(i), fore) << word << " byte " << i - at;
+        };
+        for (const char *word : {"err1", "err2 ", " back"})
+            expectFore(word, 0xA00000);
+        expectFore("out1", plain->first);
+        const std::size_t green = text.find("green");
+        EXPECT_NE(foreAt(green), 0xA00000);
+        EXPECT_NE(foreAt(green), plain->first);
+        for (std::size_t i = 0; i < text.find(line) + line.size(); ++i)
+            ASSERT_EQ(foreAt(i), plain->first) << i;
+        expectFore(p, plain->first);
+        EXPECT_TRUE(Boxes().empty());
+    }
+}
