@@ -224,6 +224,17 @@ std::string Output(long megabytes) {
     return text;
 }
 
+// The bare view's way of taking an output: the text and a line break at the end in one
+// insertion, the caret after them and scrolled into view.
+void AppendToBareView(QPlainTextEdit &bare, const std::string &text) {
+    QTextCursor c(bare.document());
+    c.movePosition(QTextCursor::End);
+    c.insertText(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())) +
+                 QLatin1Char('\n'));
+    bare.setTextCursor(c);
+    bare.ensureCursorVisible();
+}
+
 // A bare QPlainTextEdit beside the program's view: the same font and size, shown.
 void ShowBareView(QPlainTextEdit &bare) {
     bare.setFont(static_cast<QWidget *>(frmMain->MemoConsole->Handle())->font());
@@ -258,12 +269,7 @@ void RowView() {
 
             cpu = ThreadCpuSeconds();
             start = Clock::now();
-            QTextCursor c(bare.document());
-            c.movePosition(QTextCursor::End);
-            c.insertText(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())) +
-                         QLatin1Char('\n'));
-            bare.setTextCursor(c);
-            bare.ensureCursorVisible();
+            AppendToBareView(bare, text);
             QCoreApplication::processEvents();
             bareWall.push_back(Ms(Clock::now() - start));
             bareCpu.push_back((ThreadCpuSeconds() - cpu) * 1000);
@@ -527,12 +533,7 @@ void RowWrapped() {
 
     cpu = ProcessCpuMs();
     start = Clock::now();
-    QTextCursor c(bare.document());
-    c.movePosition(QTextCursor::End);
-    c.insertText(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())) +
-                 QLatin1Char('\n'));
-    bare.setTextCursor(c);
-    bare.ensureCursorVisible();
+    AppendToBareView(bare, text);
     const bool bareIdle = ServeUntilIdle();
     const double bareCpu = ProcessCpuMs() - cpu, bareWall = Ms(Clock::now() - start);
     std::printf(
